@@ -1,0 +1,166 @@
+#include "core/library/store.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+#include "core/logging/log.h"
+#include "core/utils/clock.h"
+#include "core/utils/files.h"
+#include "core/utils/text.h"
+
+namespace orvan::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+const log::Logger& logger() {
+    static const log::Logger l = log::get("library");
+    return l;
+}
+
+long long file_mtime_seconds(const fs::path& p, bool& ok) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) {
+        ok = false;
+        return 0;
+    }
+    ok = true;
+    return static_cast<long long>(st.st_mtime);
+}
+}  // namespace
+
+LibraryStore::LibraryStore(fs::path db_file) : m_file(std::move(db_file)) {}
+
+fs::path LibraryStore::tmp_file() const {
+    fs::path t = m_file;
+    t.replace_extension(".json.tmp");
+    return t;
+}
+
+void LibraryStore::keep_corrupt_file() {
+    const std::string stamp = clock::format_local(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
+    fs::path copy = m_file.parent_path() / (m_file.filename().string() + ".corrupt-" + stamp);
+    std::error_code ec;
+    for (int n = 1; fs::exists(copy, ec); ++n)
+        copy = m_file.parent_path() /
+               (m_file.filename().string() + ".corrupt-" + stamp + "-" + std::to_string(n));
+    fs::copy_file(m_file, copy, ec);
+    if (ec) {
+        // Cannot read it to copy: move it aside at the first save instead.
+        m_pending_keep = true;
+        m_corrupt_copy = copy;
+        return;
+    }
+    m_pending_keep = false;
+    m_corrupt_copy = copy;
+}
+
+Games LibraryStore::load_db() {
+    Games games;
+    std::error_code ec;
+    if (!fs::exists(m_file, ec)) return games;
+    try {
+        std::string content;
+        if (!files::read_all(m_file, content))
+            throw std::runtime_error("lecture impossible: " + m_file.string());
+        auto parsed = json::parse(content);
+        if (!parsed.value) throw std::runtime_error(parsed.error);
+        Json& data = *parsed.value;
+        if (!data.is_array())
+            throw std::runtime_error("le contenu n'est pas une liste d'entrées");
+        const long long n = static_cast<long long>(data.size());
+        for (const auto& item : data)
+            if (!item.is_object()) throw std::runtime_error("une entrée n'est pas un objet JSON");
+        bool have_mtime = false;
+        long long mtime = file_mtime_seconds(m_file, have_mtime);
+        if (!have_mtime) mtime = clock::unix_seconds(std::chrono::system_clock::now());
+        games.reserve(data.size());
+        long long i = 0;
+        for (auto& item : data) {
+            if (!item.contains("parent")) item["parent"] = nullptr;
+            if (!item.contains("play_time_sec")) item["play_time_sec"] = 0;
+            if (!item.contains("added_ts")) item["added_ts"] = mtime - (n - i);
+            games.push_back(std::make_shared<GameRecord>(std::move(item)));
+            ++i;
+        }
+        return games;
+    } catch (...) {
+        const std::string exc = log::Logger::current_exception_text();
+        keep_corrupt_file();
+        const std::string kept = m_corrupt_copy.empty() ? std::string("aucune") : m_corrupt_copy.string();
+        logger().log(log::Level::Error,
+                     fmt::format("Bibliothèque illisible ({}) : démarrage avec une bibliothèque vide; "
+                                 "copie conservée : {}{}",
+                                 m_file.string(), kept,
+                                 m_pending_keep ? " (sera déplacée avant la prochaine sauvegarde)" : ""),
+                     &exc);
+        return {};
+    }
+}
+
+bool LibraryStore::save_db(const Games& games) {
+    if (m_pending_keep) {
+        std::error_code ec;
+        fs::rename(m_file, m_corrupt_copy, ec);
+        if (!ec || !fs::exists(m_file, ec)) m_pending_keep = false;
+        if (m_pending_keep) {
+            logger().error("Sauvegarde refusée : la bibliothèque illisible {} n'a pas pu être mise "
+                           "de côté", m_file.string());
+            return false;
+        }
+    }
+    const std::string content = dump_games(games);
+    std::string err = files::write_atomic(m_file, tmp_file(), content);
+    if (err.empty()) return true;
+    const std::string exc = "OSError: " + err;
+    logger().log(log::Level::Error, "Échec de la sauvegarde atomique de la bibliothèque", &exc);
+    return files::write_direct(m_file, content).empty();
+}
+
+std::string dump_games(const Games& games) {
+    Json arr = Json::array();
+    for (const auto& g : games) arr.push_back(g->data());
+    return json::dumps(arr, 2);
+}
+
+std::string new_id() {
+    return text::uuid4();
+}
+
+std::string id_from_path(const std::string& path) {
+    return "file_" + text::sha1_hex(text::lower(text::sanitize_utf8(path)));
+}
+
+std::string fmt_play_time(long long sec) {
+    if (sec <= 0) return "0 min";
+    const long long d = sec / 86400;
+    const long long h = (sec % 86400) / 3600;
+    const long long m = (sec % 3600) / 60;
+    if (d > 0) return fmt::format("{} j {} h {} min", d, h, m);
+    if (h > 0) return fmt::format("{} h {} min", h, m);
+    return fmt::format("{} min", m);
+}
+
+std::string fmt_play_time(const Json& sec) {
+    if (sec.is_boolean()) return fmt_play_time(sec.get<bool>() ? 1LL : 0LL);
+    if (sec.is_number_integer()) return fmt_play_time(sec.get<long long>());
+    if (sec.is_number_unsigned()) return fmt_play_time(static_cast<long long>(sec.get<unsigned long long>()));
+    if (sec.is_number_float()) {
+        const double d = sec.get<double>();
+        if (!std::isfinite(d) || d <= 0) return "0 min";
+        return fmt_play_time(static_cast<long long>(std::min(d, 9.0e18)));
+    }
+    return "0 min";
+}
+
+GamePtr find_by_id(const Games& games, const std::string& id) {
+    if (id.empty()) return nullptr;
+    for (const auto& g : games)
+        if (g->id() == id) return g;
+    return nullptr;
+}
+
+}  // namespace orvan::library

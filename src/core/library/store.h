@@ -1,0 +1,55 @@
+#pragma once
+// The library file games.json: load, save, identifiers, play-time text. UI thread only.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/library/game_record.h"
+
+namespace orvan::library {
+
+class LibraryStore {
+public:
+    explicit LibraryStore(std::filesystem::path db_file);
+
+    // The library as stored. Missing file: empty. Unreadable or invalid file (not UTF-8, not
+    // JSON, not an array of objects): ERROR in the log, empty library, and the file is copied
+    // aside as games.json.corrupt-YYYYMMDD-HHMMSS before any save can replace it.
+    // Fills in memory: a missing `parent` becomes null, a missing `play_time_sec` 0, a missing
+    // `added_ts` the file's time minus (n - i).
+    Games load_db();
+
+    // Writes the whole library: games.json.tmp, flushed, renamed over games.json; on failure
+    // an ERROR and one direct write. Returns false only when both failed.
+    bool save_db(const Games& games);
+
+    const std::filesystem::path& file() const { return m_file; }
+    std::filesystem::path tmp_file() const;
+    // The copy kept of the last unreadable file (empty when none).
+    const std::filesystem::path& corrupt_copy() const { return m_corrupt_copy; }
+
+private:
+    void keep_corrupt_file();
+
+    std::filesystem::path m_file;
+    std::filesystem::path m_corrupt_copy;
+    bool m_pending_keep = false;  // the unreadable file could not be copied yet
+};
+
+// Serialises the library in the file's layout (Python's json.dumps(…, indent=2)).
+std::string dump_games(const Games& games);
+
+// A random version-4 UUID.
+std::string new_id();
+// "file_" + SHA-1 of the lower-cased path text (UTF-8), hashed exactly as passed.
+std::string id_from_path(const std::string& path);
+
+// "0 min", "{m} min", "{h} h {m} min", "{d} j {h} h {m} min".
+std::string fmt_play_time(const Json& sec);
+std::string fmt_play_time(long long sec);
+
+// The first record with that id (none for an empty id).
+GamePtr find_by_id(const Games& games, const std::string& id);
+
+}  // namespace orvan::library

@@ -1,0 +1,36 @@
+#pragma once
+// JSON helpers: reading files into ordered_json and writing text byte-identical to Python's
+// json.dumps(obj, indent=N, ensure_ascii=False) (keys in each object's own order).
+// Pure functions, any thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace orvan::json {
+
+using Json = nlohmann::ordered_json;
+
+// Python's json.dumps(value, indent=indent, ensure_ascii=False). With indent < 0 the text is
+// on one line with the separators ", " and ": " (Python's default).
+std::string dumps(const Json& value, int indent = 2);
+
+// Python's repr() of a float, as json.dumps writes it ("1.0", "1e+16", "Infinity").
+std::string float_repr(double v);
+
+struct ParseResult {
+    std::optional<Json> value;
+    std::string error;  // why the text could not be read (empty on success)
+    bool missing = false;  // the file does not exist
+};
+
+// Parses UTF-8 JSON text. Invalid UTF-8 or invalid JSON gives no value and an error text.
+// A leading UTF-8 byte-order mark is accepted.
+ParseResult parse(std::string_view text);
+
+// Reads and parses a whole file. A missing file gives no value and error "missing".
+ParseResult read_file(const std::filesystem::path& path);
+
+}  // namespace orvan::json

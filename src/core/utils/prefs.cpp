@@ -1,0 +1,100 @@
+#include "core/utils/prefs.h"
+
+#include <system_error>
+
+#include "core/utils/clock.h"
+#include "core/utils/files.h"
+#include "core/utils/paths.h"
+#include "platform/os.h"
+
+namespace orvan::prefs {
+
+namespace fs = std::filesystem;
+
+PrefsStore::PrefsStore(fs::path prefs_file) : m_file(std::move(prefs_file)) {}
+
+Json PrefsStore::_load_prefs() const {
+    auto r = json::read_file(m_file);
+    if (!r.value || !r.value->is_object()) return Json::object();
+    return std::move(*r.value);
+}
+
+bool PrefsStore::_save_prefs(const Json& prefs) const {
+    std::string err;
+    try {
+        const fs::path dir = m_file.parent_path();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) {
+            err = files::errno_text(ec.value(), dir);
+        } else {
+            fs::path tmp = m_file;
+            tmp += ".tmp";
+            err = files::write_atomic(m_file, tmp, json::dumps(prefs, 2));
+        }
+    } catch (const std::exception& e) {
+        err = e.what();
+    }
+    if (err.empty()) return true;
+    const std::string line =
+        "[" + clock::iso_local(std::chrono::system_clock::now()) + "] SAVE FAIL: " + err + "\n";
+    (void)files::append(error_log(), line);
+    return false;
+}
+
+std::string PrefsStore::_get_last_icon_dir(const platform::Os& os) const {
+    const Json p = _load_prefs();
+    auto it = p.find("last_icon_dir");
+    if (it != p.end() && it->is_string()) {
+        const auto& v = it->get_ref<const std::string&>();
+        std::error_code ec;
+        if (!v.empty() && fs::is_directory(fs::path(v), ec)) return v;
+    }
+    const fs::path home = paths::home_dir(os);
+    if (home.empty()) return {};
+    return (home / "Pictures").string();
+}
+
+void PrefsStore::_set_last_icon_dir(const std::string& path) const {
+    try {
+        (void)set("last_icon_dir", path);
+    } catch (...) {
+    }
+}
+
+bool PrefsStore::set(const std::string& key, const Json& value) const {
+    Json p = _load_prefs();
+    p[key] = value;
+    return _save_prefs(p);
+}
+
+bool PrefsStore::unset(const std::string& key) const {
+    Json p = _load_prefs();
+    p.erase(key);
+    return _save_prefs(p);
+}
+
+std::optional<Json> PrefsStore::get(const std::string& key) const {
+    const Json p = _load_prefs();
+    auto it = p.find(key);
+    if (it == p.end()) return std::nullopt;
+    return *it;
+}
+
+bool PrefsStore::get_bool(const std::string& key, bool fallback) const {
+    auto v = get(key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+long long PrefsStore::get_int(const std::string& key, long long fallback) const {
+    auto v = get(key);
+    if (v && v->is_number_integer()) return v->get<long long>();
+    return fallback;
+}
+
+std::string PrefsStore::get_string(const std::string& key, const std::string& fallback) const {
+    auto v = get(key);
+    return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+}  // namespace orvan::prefs
