@@ -36,6 +36,41 @@ bool Os::unsetenv(std::string_view name) {
 #endif
 }
 
+namespace {
+OpResult unsupported(const char* what) {
+    return OpResult::failure(std::string(what) + " : opération non disponible sur ce système");
+}
+}  // namespace
+
+OpResult Os::shell_open(const std::string&) { return unsupported("ouverture par le shell"); }
+OpResult Os::start_process(const std::string&, const std::vector<std::string>&, const std::string&) {
+    return unsupported("démarrage de processus");
+}
+OpResult Os::power_off() { return unsupported("extinction"); }
+OpResult Os::send_key_chord(const std::vector<std::uint16_t>&) { return unsupported("raccourci clavier"); }
+OpResult Os::send_input(const std::vector<InputEvent>&) { return unsupported("injection d'entrées"); }
+std::optional<PadState> Os::pad_state(int) { return std::nullopt; }
+std::optional<std::vector<std::string>> Os::reg_subkeys(RegRoot, const std::string&) const { return std::nullopt; }
+std::optional<std::vector<std::string>> Os::reg_value_names(RegRoot, const std::string&) const { return std::nullopt; }
+std::optional<RegValue> Os::reg_value(RegRoot, const std::string&, const std::string&) const { return std::nullopt; }
+OpResult Os::reg_set_value(RegRoot, const std::string&, const std::string&, const RegValue&) {
+    return unsupported("registre");
+}
+OpResult Os::reg_delete_value(RegRoot, const std::string&, const std::string&) { return unsupported("registre"); }
+std::vector<std::string> Os::drive_roots() const { return {}; }
+std::optional<std::filesystem::path> Os::from_windows_path(const std::string&) const { return std::nullopt; }
+std::optional<std::string> Os::read_shell_link(const std::filesystem::path&) const { return std::nullopt; }
+OpResult Os::create_shell_link(const std::filesystem::path&, const std::string&, const std::string&,
+                               const std::string&, const std::string&) {
+    return unsupported("raccourcis");
+}
+std::optional<std::string> Os::start_menu_apps_json() const { return std::nullopt; }
+OpResult Os::credential_store(const std::string&, const std::string&, const std::string&) {
+    return unsupported("coffre d'identifiants");
+}
+std::optional<std::string> Os::credential_read(const std::string&, const std::string&) const { return std::nullopt; }
+OpResult Os::credential_delete(const std::string&, const std::string&) { return unsupported("coffre d'identifiants"); }
+
 Os& os() {
     std::lock_guard lock(g_os_mutex);
     if (!g_os) g_os = make_native_os();

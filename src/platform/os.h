@@ -3,6 +3,7 @@
 // One instance is installed per process (the native backend, or a test backend); any thread may
 // call it, and every backend is safe to call from several threads at once.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +19,42 @@ enum class KnownFolder {
     Documents,
     LocalAppData,  // LOCALAPPDATA; off Windows the XDG data home
     RoamingAppData,  // APPDATA; off Windows the XDG config home
+};
+
+// Outcome of an operation with a side effect: ok, or the error text to show or log.
+struct OpResult {
+    bool ok = false;
+    std::string error;
+    static OpResult success() { return {true, {}}; }
+    static OpResult failure(std::string e) { return {false, std::move(e)}; }
+};
+
+enum class RegRoot { LocalMachine, CurrentUser };
+enum class RegType { None, String, ExpandString, DWord, QWord, MultiString, Binary };
+
+struct RegValue {
+    RegType type = RegType::None;
+    std::string text;                // String, ExpandString (unexpanded)
+    std::uint64_t number = 0;        // DWord, QWord
+    std::vector<std::string> multi;  // MultiString
+    std::string bytes;               // Binary
+};
+
+// State of one gamepad in the XInput layout.
+struct PadState {
+    std::uint32_t packet = 0;
+    std::uint16_t buttons = 0;  // XINPUT_GAMEPAD_* bits
+    std::uint8_t left_trigger = 0, right_trigger = 0;
+    std::int16_t thumb_lx = 0, thumb_ly = 0, thumb_rx = 0, thumb_ry = 0;
+};
+
+// One synthetic input event (mouse or keyboard).
+struct InputEvent {
+    enum class Kind { MouseMove, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel, KeyDown, KeyUp };
+    Kind kind = Kind::MouseMove;
+    int dx = 0, dy = 0;       // MouseMove: relative motion
+    int wheel = 0;            // Wheel: multiples of 120 per notch
+    std::uint16_t vk = 0;     // KeyDown/KeyUp: Windows virtual-key code
 };
 
 class Os {
@@ -53,6 +90,57 @@ public:
     virtual std::string platform_description() const = 0;
     // Process id of this process.
     virtual long process_id() const = 0;
+
+    // ---- shell and processes (side effects: recorded by the test backend) --------------
+    // The shell's "open" action on a URI, a file or a folder.
+    virtual OpResult shell_open(const std::string& target);
+    // Starts a program detached from this process (own session), with its arguments and its
+    // working folder (empty: inherit). Windows programs run through wine off Windows.
+    virtual OpResult start_process(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& workdir);
+    // Turns the computer off now.
+    virtual OpResult power_off();
+    // Presses the keys in order, then releases them in reverse order (Windows virtual keys).
+    virtual OpResult send_key_chord(const std::vector<std::uint16_t>& vks);
+    // Injects synthetic mouse and keyboard input.
+    virtual OpResult send_input(const std::vector<InputEvent>& events);
+    // The state of gamepad `index` (0–3); no value when no pad is connected there.
+    virtual std::optional<PadState> pad_state(int index);
+
+    // ---- Windows registry (off Windows: .reg files) ----------------------------------------
+    // Names of the sub-keys of `path` ("SOFTWARE\\Microsoft\\…"); no value when the key cannot be
+    // opened.
+    virtual std::optional<std::vector<std::string>> reg_subkeys(RegRoot root, const std::string& path) const;
+    // Names of the values of `path`; no value when the key cannot be opened.
+    virtual std::optional<std::vector<std::string>> reg_value_names(RegRoot root, const std::string& path) const;
+    virtual std::optional<RegValue> reg_value(RegRoot root, const std::string& path, const std::string& name) const;
+    virtual OpResult reg_set_value(RegRoot root, const std::string& path, const std::string& name, const RegValue& value);
+    virtual OpResult reg_delete_value(RegRoot root, const std::string& path, const std::string& name);
+
+    // ---- drives and Windows paths ------------------------------------------------------
+    // Roots of the existing drives, "C:/", "D:/", … in letter order.
+    virtual std::vector<std::string> drive_roots() const;
+    // A Windows path ("C:/Program Files/…", backslashes allowed) as a path of this system
+    // (the drive table off Windows); no value when its drive is unknown.
+    virtual std::optional<std::filesystem::path> from_windows_path(const std::string& win_path) const;
+
+    // ---- shell links ----------------------------------------------------------------------
+    // The target path of a shell link (.lnk), as a path of this system; no value when the file
+    // is not a readable link.
+    virtual std::optional<std::string> read_shell_link(const std::filesystem::path& link) const;
+    virtual OpResult create_shell_link(const std::filesystem::path& link, const std::string& target,
+                                       const std::string& args, const std::string& workdir,
+                                       const std::string& icon);
+    // The Start menu's application list as JSON text (objects with Name and AppID); no value
+    // where the system has none.
+    virtual std::optional<std::string> start_menu_apps_json() const;
+
+    // ---- credential store ----------------------------------------------------------------
+    virtual OpResult credential_store(const std::string& service, const std::string& account,
+                                      const std::string& secret);
+    // No value when absent or when the store cannot be reached.
+    virtual std::optional<std::string> credential_read(const std::string& service, const std::string& account) const;
+    virtual OpResult credential_delete(const std::string& service, const std::string& account);
 };
 
 // The installed backend. Installs the native one on first use when none was installed.

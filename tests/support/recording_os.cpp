@@ -12,6 +12,50 @@ bool RecordingOs::install_fatal_fault_handler(int fd) {
     return true;
 }
 
+void RecordingOs::fail_next(std::string error) {
+    std::lock_guard lock(m_mutex);
+    m_fail_next = std::move(error);
+}
+
+platform::OpResult RecordingOs::outcome() {
+    std::lock_guard lock(m_mutex);
+    if (m_fail_next.empty()) return platform::OpResult::success();
+    auto r = platform::OpResult::failure(m_fail_next);
+    m_fail_next.clear();
+    return r;
+}
+
+platform::OpResult RecordingOs::shell_open(const std::string& target) {
+    record("shell_open: " + target);
+    return outcome();
+}
+
+platform::OpResult RecordingOs::start_process(const std::string& program, const std::vector<std::string>& args,
+                                              const std::string& workdir) {
+    std::string line = "start_process: " + program;
+    for (const auto& a : args) line += " [" + a + "]";
+    line += " in " + workdir;
+    record(line);
+    return outcome();
+}
+
+platform::OpResult RecordingOs::power_off() {
+    record("power_off");
+    return outcome();
+}
+
+platform::OpResult RecordingOs::send_key_chord(const std::vector<std::uint16_t>& vks) {
+    std::string line = "send_key_chord:";
+    for (auto v : vks) line += " " + std::to_string(v);
+    record(line);
+    return outcome();
+}
+
+platform::OpResult RecordingOs::send_input(const std::vector<platform::InputEvent>& events) {
+    record("send_input: " + std::to_string(events.size()) + " events");
+    return outcome();
+}
+
 std::vector<std::string> RecordingOs::calls() const {
     std::lock_guard lock(m_mutex);
     return m_calls;

@@ -14,6 +14,14 @@ class RecordingOs : public platform::LinuxOs {
 public:
     bool set_app_user_model_id(std::string_view id) override;
     bool install_fatal_fault_handler(int fd) override;
+    // Recorded, never performed. `fail_next` makes the next such call fail with that text.
+    platform::OpResult shell_open(const std::string& target) override;
+    platform::OpResult start_process(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& workdir) override;
+    platform::OpResult power_off() override;
+    platform::OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
+    platform::OpResult send_input(const std::vector<platform::InputEvent>& events) override;
+    void fail_next(std::string error);
 
     // "call: argument" lines, in order.
     std::vector<std::string> calls() const;
@@ -22,6 +30,8 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
+    std::string m_fail_next;
+    platform::OpResult outcome();
 };
 
 // Installs a RecordingOs for the scope and gives it back; restores the previous backend.

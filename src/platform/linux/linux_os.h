@@ -15,7 +15,48 @@ public:
     void set_current_thread_name(std::string_view name) override;
     std::string platform_description() const override;
     long process_id() const override;
+
+    // process.cpp
+    OpResult shell_open(const std::string& target) override;
+    OpResult start_process(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workdir) override;
+    OpResult power_off() override;
+
+    // input.cpp: key chords and injection through XTest, pads through SDL2
+    OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
+    OpResult send_input(const std::vector<InputEvent>& events) override;
+    std::optional<PadState> pad_state(int index) override;
+
+    // registry.cpp: .reg files of the Wine prefix (or ORVANTHELIS_REGISTRY)
+    std::optional<std::vector<std::string>> reg_subkeys(RegRoot root, const std::string& path) const override;
+    std::optional<std::vector<std::string>> reg_value_names(RegRoot root, const std::string& path) const override;
+    std::optional<RegValue> reg_value(RegRoot root, const std::string& path, const std::string& name) const override;
+    OpResult reg_set_value(RegRoot root, const std::string& path, const std::string& name,
+                           const RegValue& value) override;
+    OpResult reg_delete_value(RegRoot root, const std::string& path, const std::string& name) override;
+
+    // drives.cpp: the drive table of the Wine prefix (or ORVANTHELIS_DRIVES)
+    std::vector<std::string> drive_roots() const override;
+    std::optional<std::filesystem::path> from_windows_path(const std::string& win_path) const override;
+
+    // shell_links.cpp
+    std::optional<std::string> read_shell_link(const std::filesystem::path& link) const override;
+    OpResult create_shell_link(const std::filesystem::path& link, const std::string& target,
+                               const std::string& args, const std::string& workdir,
+                               const std::string& icon) override;
+    std::optional<std::string> start_menu_apps_json() const override;
+
+    // credentials.cpp: the Secret Service through libsecret
+    OpResult credential_store(const std::string& service, const std::string& account,
+                              const std::string& secret) override;
+    std::optional<std::string> credential_read(const std::string& service, const std::string& account) const override;
+    OpResult credential_delete(const std::string& service, const std::string& account) override;
 };
+
+// The program that runs `program` off Windows: wine for .exe/.bat/.cmd when wine is on PATH.
+// Returns the argv to spawn (empty when the program cannot be run here).
+std::vector<std::string> linux_command_line(const std::string& program, const std::vector<std::string>& args,
+                                            const std::string& path_env);
 
 // Arms the fatal-fault handler (shared by the native and the test backends).
 bool install_linux_fault_handler(int fd);
