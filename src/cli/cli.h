@@ -1,0 +1,49 @@
+#pragma once
+// The command-line tool orvanthelis-cli: same code, folders and environment as the launcher.
+// Each command is a function of the context and its arguments returning the exit code:
+// 0 success, 1 failed operation (message on err), 2 bad usage (usage on err).
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/utils/paths.h"
+
+namespace orvan::platform {
+class Os;
+}
+
+namespace orvan::cli {
+
+using Args = std::vector<std::string>;
+
+struct CliContext {
+    paths::AppPaths paths;
+    platform::Os& os;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Thrown by argument parsing; reported as usage on err with exit code 2.
+struct UsageError {
+    std::string message;
+};
+
+// Runs the tool: argv[1] is the command.
+int run_cli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+// Argument helpers shared by the commands.
+// Takes "--name VALUE" out of args (throws UsageError when the value is missing).
+bool take_option(Args& args, const std::string& name, std::string& value);
+// Takes a flag ("--json") out of args.
+bool take_flag(Args& args, const std::string& name);
+// Throws UsageError when arguments are left over.
+void expect_no_more(const Args& args);
+
+// Commands.
+int cmd_paths(CliContext& ctx, Args args);
+int cmd_list(CliContext& ctx, Args args);
+int cmd_add(CliContext& ctx, Args args);
+int cmd_pref(CliContext& ctx, Args args);
+
+}  // namespace orvan::cli
