@@ -35,23 +35,23 @@ public:
 
     template <class... A>
     void debug(fmt::format_string<A...> f, A&&... a) const {
-        emit(Level::Debug, f, std::forward<A>(a)...);
+        emit_record(Level::Debug, f, std::forward<A>(a)...);
     }
     template <class... A>
     void info(fmt::format_string<A...> f, A&&... a) const {
-        emit(Level::Info, f, std::forward<A>(a)...);
+        emit_record(Level::Info, f, std::forward<A>(a)...);
     }
     template <class... A>
     void warning(fmt::format_string<A...> f, A&&... a) const {
-        emit(Level::Warning, f, std::forward<A>(a)...);
+        emit_record(Level::Warning, f, std::forward<A>(a)...);
     }
     template <class... A>
     void error(fmt::format_string<A...> f, A&&... a) const {
-        emit(Level::Error, f, std::forward<A>(a)...);
+        emit_record(Level::Error, f, std::forward<A>(a)...);
     }
     template <class... A>
     void critical(fmt::format_string<A...> f, A&&... a) const {
-        emit(Level::Critical, f, std::forward<A>(a)...);
+        emit_record(Level::Critical, f, std::forward<A>(a)...);
     }
     // ERROR carrying the error being handled (call it inside a catch block).
     template <class... A>
@@ -67,7 +67,7 @@ public:
 
 private:
     template <class... A>
-    void emit(Level level, fmt::format_string<A...> f, A&&... a) const {
+    void emit_record(Level level, fmt::format_string<A...> f, A&&... a) const {
         if (!enabled(level)) return;
         log(level, fmt::format(f, std::forward<A>(a)...));
     }
