@@ -1,9 +1,175 @@
 #include "app/startup.h"
 
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "app/capabilities.h"
+#include "core/logging/bootstrap.h"
+#include "core/logging/log.h"
+#include "core/utils/paths.h"
+#include "core/utils/prefs.h"
+#include "platform/os.h"
+#include "platform/quit_signals.h"
+#include "services/i18n/i18n.h"
+#include "services/logging/qt_message_bridge.h"
+#include "ui/prompts.h"
+#include "ui/shell/orvan_application.h"
+#include "ui/shell/orvanthelis.h"
+#include "ui/shell/splash_screen.h"
+
 namespace orvan::app {
 
-int run(int, char**, const StartupHooks&) {
-    return 0;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_safe_argument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--safe") return true;
+    return false;
+}
+
+void set_default_env(platform::Os& os, const char* name, const char* value) {
+    auto v = os.getenv(name);
+    if (!v) os.setenv(name, value);
+}
+
+fs::path background_img_path(const fs::path& root) {
+    for (const char* name : {"background.png", "background.jpg", "background.jpeg"}) {
+        std::error_code ec;
+        if (fs::exists(root / name, ec)) return root / name;
+    }
+    return root / "background.png";
+}
+
+// A quit request from the system (logout, kill, Ctrl+C) closes the program cleanly.
+void watch_quit_signals(QApplication& app) {
+    const int fd = platform::install_quit_signal_pipe();
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd] {
+        platform::drain_quit_signal_pipe(fd);
+        log::get("bootstrap").info("Demande d'arrêt reçue du système : fermeture.");
+        QCoreApplication::quit();
+    });
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const StartupHooks& hooks) {
+    platform::Os& os = platform::os();
+    // 1. Taskbar identity.
+    (void)os.set_app_user_model_id("OrvanThelis");
+    // 2. Early logging bootstrap (and the Qt message handler).
+    log::early_bootstrap(os);
+    try {
+        services::install_qt_message_bridge();
+    } catch (...) {
+    }
+    const log::Logger lg = log::get("main");
+    // 5–7 come before 3–4 only in that ROOT_DIR is needed for them; the order of effects holds.
+    const fs::path root = paths::root_dir(os);
+    // 3. The web engine's helper process beside a packaged executable.
+    if (paths::is_packaged_build()) {
+        const fs::path exe_dir = os.executable_path().parent_path();
+#ifdef _WIN32
+        const fs::path helper = exe_dir / "webengine" / "QtWebEngineProcess.exe";
+#else
+        const fs::path helper = exe_dir / "webengine" / "QtWebEngineProcess";
+#endif
+        std::error_code ec;
+        if (fs::exists(helper, ec)) os.setenv("QTWEBENGINEPROCESS_PATH", helper.string());
+    }
+    // 7 (resolved early so that the language step can read the preferences).
+    const paths::AppPaths app_paths = paths::resolve_paths(os);
+    // 4. Language: no application object yet, so nothing is installed.
+    {
+        prefs::PrefsStore store(app_paths.prefs_file);
+        (void)services::apply_language(QString::fromStdString(store.get_string("language", "system")));
+    }
+    // 5. Safe mode.
+    const bool safe_mode = os.getenv("ORVANTHELIS_SAFE").value_or("0") == "1" || has_safe_argument(argc, argv);
+    // 6. Qt's environment.
+    set_default_env(os, "QT_ENABLE_HIGHDPI_SCALING", "1");
+    set_default_env(os, "QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
+    // 7. Per-user folders.
+    if (auto err = paths::create_user_dirs(app_paths); !err.empty())
+        lg.warning("Impossible de créer les dossiers utilisateur: {}", err);
+    // 8. Fall-back file logging when the bootstrap left no destination.
+    log::ensure_fallback_logging(app_paths.logs_dir);
+    // 9. Start line.
+    lg.info("=== OrvanThelis start === (portable={}, root={}, userbase={})",
+            os.getenv("ORVANTHELIS_PORTABLE").value_or("0"), app_paths.root_dir.string(),
+            app_paths.user_base.string());
+    // 10. Background picture.
+    const fs::path background = background_img_path(app_paths.root_dir);
+    // 11. Optional capabilities.
+    const Capabilities caps = probe_capabilities(os);
+    // 12. Qt logging rule and scale-factor policy.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia.playbackengine.*=false"));
+    try {
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    } catch (...) {
+    }
+
+    std::unique_ptr<QApplication> own_app;
+    try {
+        // 13. The application object.
+        own_app = std::make_unique<ui::OrvanApplication>(argc, argv);
+        watch_quit_signals(*own_app);
+        // 14. Splash screen.
+        ui::SplashScreen splash(app_paths.root_dir,
+                                QString::fromStdString(os.getenv("ORVANTHELIS_LOGO").value_or("")));
+        splash.show();
+        QCoreApplication::processEvents();
+        if (hooks.on_splash_shown) hooks.on_splash_shown(splash);
+        // 15. The main window.
+        ui::AppContext ctx;
+        ctx.paths = app_paths;
+        ctx.safe_mode = safe_mode;
+        ctx.background_img_path = background;
+        if (hooks.prompts) ctx.prompts = hooks.prompts;
+        (void)caps;
+        std::unique_ptr<ui::OrvanThelis> window =
+            hooks.make_window ? hooks.make_window() : std::make_unique<ui::OrvanThelis>(ctx);
+        // 16. Close the splash, show the window in its mode.
+        if (splash.isVisible()) splash.close();
+        window->show_in_chosen_mode();
+        lg.info("Fenêtre principale affichée ({})",
+                window->is_fullscreen_mode() ? "plein écran" : "fenêtre 750 × 500");
+        if (hooks.on_window_shown) hooks.on_window_shown(*window);
+        // 17. Event loop.
+        const int rc = QApplication::exec();
+        window.reset();
+        return rc;
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        const std::string exc = log::exception_text(e);
+        std::string what = "erreur inconnue";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+        lg.log(log::Level::Error, "Erreur au démarrage", &exc);
+        static int fallback_argc = 1;
+        static char fallback_name[] = "orvanthelis";
+        static char* fallback_argv[] = {fallback_name, nullptr};
+        if (!QCoreApplication::instance())
+            own_app = std::make_unique<QApplication>(fallback_argc, fallback_argv);
+        std::shared_ptr<ui::Prompts> prompts = hooks.prompts ? hooks.prompts : std::make_shared<ui::QtPrompts>();
+        prompts->critical(nullptr, ui::app_title(),
+                          QStringLiteral("Erreur au démarrage :\n") + QString::fromStdString(what));
+        std::cout << "Erreur au démarrage: " << what << std::endl;
+        return 1;
+    }
 }
 
 }  // namespace orvan::app

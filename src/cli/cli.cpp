@@ -1,9 +1,97 @@
 #include "cli/cli.h"
 
+#include <algorithm>
+
+#include "core/logging/log.h"
+#include "core/logging/sinks.h"
+#include "platform/os.h"
+
 namespace orvan::cli {
 
-int run_cli(const std::vector<std::string>&, std::ostream&, std::ostream&) {
-    return 2;
+namespace {
+
+constexpr const char* kUsage =
+    "Usage : orvanthelis-cli COMMANDE [OPTIONS]\n"
+    "\n"
+    "Commandes :\n"
+    "  paths                               affiche les dossiers du programme\n"
+    "  list [--json]                       liste la bibliothèque (id, plateforme, nom)\n"
+    "  add --name NOM --command CMD [--args A] [--icon CHEMIN] [--tags T]\n"
+    "      [--profile P] [--parent ID]     ajoute un jeu à la main\n"
+    "  pref get CLÉ | pref set CLÉ JSON | pref unset CLÉ\n"
+    "                                      lit ou change une préférence\n";
+
+struct CommandEntry {
+    const char* name;
+    int (*fn)(CliContext&, Args);
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"paths", cmd_paths},
+    {"list", cmd_list},
+    {"add", cmd_add},
+    {"pref", cmd_pref},
+};
+
+// The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)
+// belong to the launcher's run.
+void setup_cli_logging(const platform::Os& os) {
+    if (log::destination_count() > 0) return;
+    log::set_thread_name("MainThread");
+    log::set_root_level(log::parse_level(os.getenv("ORVANT_LOGLEVEL").value_or("INFO")).value_or(log::Level::Info));
+    auto sink = std::make_shared<log::StderrSink>(log::Format::Text);
+    const auto console = log::parse_level(os.getenv("ORVANT_CONSOLE_LEVEL").value_or("WARNING"))
+                             .value_or(log::Level::Warning);
+    sink->set_level(log::to_spdlog_level(static_cast<int>(console)));
+    log::add_destination(std::move(sink));
+}
+
+}  // namespace
+
+bool take_option(Args& args, const std::string& name, std::string& value) {
+    auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    if (std::next(it) == args.end()) throw UsageError{"valeur manquante pour " + name};
+    value = *std::next(it);
+    args.erase(it, it + 2);
+    return true;
+}
+
+bool take_flag(Args& args, const std::string& name) {
+    auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+void expect_no_more(const Args& args) {
+    if (!args.empty()) throw UsageError{"argument inattendu : " + args.front()};
+}
+
+int run_cli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    platform::Os& os = platform::os();
+    if (argv.size() < 2 || argv[1] == "--help" || argv[1] == "-h" || argv[1] == "help") {
+        (argv.size() < 2 ? err : out) << kUsage;
+        return argv.size() < 2 ? 2 : 0;
+    }
+    const std::string& name = argv[1];
+    const auto* entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const CommandEntry& c) { return name == c.name; });
+    if (entry == std::end(kCommands)) {
+        err << "Commande inconnue : " << name << "\n\n" << kUsage;
+        return 2;
+    }
+    setup_cli_logging(os);
+    CliContext ctx{paths::resolve_paths(os), os, out, err};
+    try {
+        return entry->fn(ctx, Args(argv.begin() + 2, argv.end()));
+    } catch (const UsageError& u) {
+        err << "Erreur : " << u.message << "\n\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        err << "Erreur : " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace orvan::cli

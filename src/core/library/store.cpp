@@ -60,6 +60,7 @@ void LibraryStore::keep_corrupt_file() {
 
 Games LibraryStore::load_db() {
     Games games;
+    m_load_failed = false;
     std::error_code ec;
     if (!fs::exists(m_file, ec)) return games;
     try {
@@ -89,6 +90,7 @@ Games LibraryStore::load_db() {
         return games;
     } catch (...) {
         const std::string exc = log::Logger::current_exception_text();
+        m_load_failed = true;
         keep_corrupt_file();
         const std::string kept = m_corrupt_copy.empty() ? std::string("aucune") : m_corrupt_copy.string();
         logger().log(log::Level::Error,

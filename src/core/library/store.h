@@ -28,13 +28,16 @@ public:
     std::filesystem::path tmp_file() const;
     // The copy kept of the last unreadable file (empty when none).
     const std::filesystem::path& corrupt_copy() const { return m_corrupt_copy; }
+    // The last load found a file it could not read.
+    bool load_failed() const { return m_load_failed; }
 
 private:
     void keep_corrupt_file();
 
     std::filesystem::path m_file;
     std::filesystem::path m_corrupt_copy;
-    bool m_pending_keep = false;  // the unreadable file could not be copied yet
+    bool m_pending_keep = false;
+    bool m_load_failed = false;  // the unreadable file could not be copied yet
 };
 
 // Serialises the library in the file's layout (Python's json.dumps(…, indent=2)).

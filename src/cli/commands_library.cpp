@@ -1,0 +1,140 @@
+// orvanthelis-cli paths | list | add | pref.
+#include <chrono>
+#include <iostream>
+#include <set>
+
+#include "cli/cli.h"
+#include "core/library/manual_add.h"
+#include "core/library/store.h"
+#include "core/utils/clock.h"
+#include "core/utils/prefs.h"
+#include "core/utils/text.h"
+
+namespace orvan::cli {
+
+namespace {
+
+// The duplicate key of a command: separators unified and lower-cased.
+std::string basic_normalized_command(const std::string& cmd) {
+    std::string s = cmd;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return text::lower(text::strip(s));
+}
+
+}  // namespace
+
+int cmd_paths(CliContext& ctx, Args args) {
+    expect_no_more(args);
+    const auto& p = ctx.paths;
+    ctx.out << "ROOT_DIR=" << p.root_dir.string() << "\n"
+            << "DATA_DIR=" << p.data_dir.string() << "\n"
+            << "CACHE_DIR=" << p.cache_dir.string() << "\n"
+            << "WEB_ICON_DIR=" << p.web_icon_dir.string() << "\n"
+            << "LOGS_DIR=" << p.logs_dir.string() << "\n"
+            << "DB_FILE=" << p.db_file.string() << "\n"
+            << "PREFS_FILE=" << p.prefs_file.string() << "\n";
+    return 0;
+}
+
+int cmd_list(CliContext& ctx, Args args) {
+    const bool as_json = take_flag(args, "--json");
+    expect_no_more(args);
+    library::LibraryStore store(ctx.paths.db_file);
+    const library::Games games = store.load_db();
+    if (as_json) {
+        ctx.out << library::dump_games(games) << "\n";
+        return 0;
+    }
+    for (const auto& g : games) ctx.out << g->id() << '\t' << g->platform() << '\t' << g->name() << '\n';
+    return 0;
+}
+
+int cmd_add(CliContext& ctx, Args args) {
+    library::ManualAdd in;
+    std::string icon, parent;
+    const bool has_name = take_option(args, "--name", in.name);
+    const bool has_cmd = take_option(args, "--command", in.command);
+    take_option(args, "--args", in.args);
+    if (take_option(args, "--icon", icon)) in.icon = icon;
+    take_option(args, "--tags", in.tags);
+    take_option(args, "--profile", in.profile);
+    if (take_option(args, "--parent", parent) && !parent.empty()) in.parent = parent;
+    expect_no_more(args);
+    if (!has_name || text::strip(in.name).empty()) throw UsageError{"--name est obligatoire (nom non vide)"};
+    if (!has_cmd || text::strip(in.command).empty()) throw UsageError{"--command est obligatoire"};
+
+    library::LibraryStore store(ctx.paths.db_file);
+    library::Games games = store.load_db();
+    if (store.load_failed()) {
+        // The file exists but could not be read: adding now would replace the user's library.
+        ctx.err << "La bibliothèque " << ctx.paths.db_file.string()
+                << " est illisible ; rien n'a été ajouté (copie conservée : "
+                << store.corrupt_copy().string() << ").\n";
+        return 1;
+    }
+    if (in.parent) {
+        auto folder = library::find_by_id(games, *in.parent);
+        if (!folder || !folder->is_folder()) {
+            ctx.err << "Dossier parent introuvable : " << *in.parent << "\n";
+            return 1;
+        }
+    }
+    const std::string key = basic_normalized_command(in.command);
+    for (const auto& g : games) {
+        if (g->is_folder()) continue;
+        if (!key.empty() && basic_normalized_command(g->command()) == key) {
+            ctx.err << "Ce jeu existe déjà.\n";
+            return 1;
+        }
+    }
+    auto rec = library::build_manual_record(in, clock::unix_seconds(std::chrono::system_clock::now()));
+    games.push_back(rec);
+    if (!store.save_db(games)) {
+        ctx.err << "Impossible d'enregistrer la bibliothèque " << ctx.paths.db_file.string() << "\n";
+        return 1;
+    }
+    ctx.out << rec->id() << "\n";
+    return 0;
+}
+
+int cmd_pref(CliContext& ctx, Args args) {
+    if (args.empty()) throw UsageError{"sous-commande manquante (get, set, unset)"};
+    const std::string sub = args.front();
+    args.erase(args.begin());
+    prefs::PrefsStore store(ctx.paths.prefs_file);
+    if (sub == "get") {
+        if (args.size() != 1) throw UsageError{"pref get CLÉ"};
+        auto v = store.get(args[0]);
+        if (!v) {
+            ctx.err << "Préférence absente : " << args[0] << "\n";
+            return 1;
+        }
+        ctx.out << json::dumps(*v, 2) << "\n";
+        return 0;
+    }
+    if (sub == "set") {
+        if (args.size() != 2) throw UsageError{"pref set CLÉ JSON"};
+        auto parsed = json::parse(args[1]);
+        if (!parsed.value) {
+            ctx.err << "Valeur JSON invalide : " << parsed.error << "\n";
+            return 1;
+        }
+        if (!store.set(args[0], *parsed.value)) {
+            ctx.err << "Impossible d'enregistrer les préférences (voir " << store.error_log().string() << ")\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (sub == "unset") {
+        if (args.size() != 1) throw UsageError{"pref unset CLÉ"};
+        if (!store.unset(args[0])) {
+            ctx.err << "Impossible d'enregistrer les préférences (voir " << store.error_log().string() << ")\n";
+            return 1;
+        }
+        return 0;
+    }
+    throw UsageError{"sous-commande inconnue : " + sub};
+}
+
+}  // namespace orvan::cli

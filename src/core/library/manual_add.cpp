@@ -1,0 +1,32 @@
+#include "core/library/manual_add.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/library/store.h"
+#include "core/utils/text.h"
+
+namespace orvan::library {
+
+GamePtr build_manual_record(const ManualAdd& in, long long now_seconds) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path cmd(in.command);
+    const bool is_file = !in.command.empty() && fs::is_regular_file(cmd, ec);
+    NewRecord r;
+    r.id = new_id();
+    r.name = text::strip(in.name);
+    r.platform = "Custom";
+    r.command = in.command;
+    r.args = in.args;
+    r.workdir = is_file ? cmd.parent_path().string() : std::string();
+    r.icon = in.icon;
+    r.tags = in.tags;
+    r.profile = in.profile.empty() ? "All" : in.profile;
+    r.parent = in.parent;
+    GamePtr g = make_record(r);
+    g->set("added_ts", now_seconds);
+    return g;
+}
+
+}  // namespace orvan::library

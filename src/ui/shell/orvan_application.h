@@ -1,0 +1,38 @@
+#pragma once
+// The Qt application object. An error escaping an event handler is reported by the main
+// thread's uncaught-error hook (logged, appended to startup.log) and the program goes on.
+// UI thread only.
+
+#include <QApplication>
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace orvan::ui {
+
+class OrvanApplication : public QApplication {
+    Q_OBJECT
+public:
+    OrvanApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+void report_uncaught_from_ui(const std::exception_ptr& e);
+
+// Wraps a slot so that an error escaping it is reported like one escaping an event handler,
+// without unwinding through Qt's own frames. Connect every handler of ours through it.
+template <class F>
+auto guard(F&& fn) {
+    return [fn = std::forward<F>(fn)](auto&&... args) {
+        try {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                fn(std::forward<decltype(args)>(args)...);
+            else
+                fn();
+        } catch (...) {
+            report_uncaught_from_ui(std::current_exception());
+        }
+    };
+}
+
+}  // namespace orvan::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The splash screen shown while the main window is built. UI thread only.
+
+#include <QLabel>
+#include <QWidget>
+#include <filesystem>
+
+namespace orvan::ui {
+
+class SplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `root_dir` holds the pictures; `logo_env` is ORVANTHELIS_LOGO (empty when unset).
+    SplashScreen(const std::filesystem::path& root_dir, const QString& logo_env);
+    SplashScreen();  // ROOT_DIR and ORVANTHELIS_LOGO from the environment
+
+    QLabel* background_label() const { return m_background; }
+    QLabel* logo_label() const { return m_logo; }
+    QLabel* status_label() const { return m_status; }
+    // True when a background picture was found (false: the painted gradient).
+    bool has_background_picture() const { return m_has_picture; }
+    // True when a logo picture was found (false: the text "ORVANTHELIS").
+    bool has_logo_picture() const { return m_has_logo; }
+
+private:
+    void build(const std::filesystem::path& root_dir, const QString& logo_env);
+
+    QLabel* m_background = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_has_picture = false;
+    bool m_has_logo = false;
+};
+
+}  // namespace orvan::ui
