@@ -1,0 +1,148 @@
+// The library file: layout, load fills, unreadable files kept aside, identifiers, play time.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "core/library/library.h"
+#include "core/library/manual_add.h"
+#include "core/library/store.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::library;
+using orvan::testing::read_text;
+using orvan::testing::TestEnv;
+using orvan::testing::write_text;
+
+namespace {
+void set_mtime(const fs::path& p, long long t) {
+    struct utimbuf times {static_cast<time_t>(t), static_cast<time_t>(t)};
+    ASSERT_EQ(::utime(p.c_str(), &times), 0);
+}
+
+std::vector<fs::path> corrupt_copies(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("games.json.corrupt-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+}  // namespace
+
+class StoreTest : public ::testing::Test {
+protected:
+    TestEnv env;
+    paths::AppPaths p = env.app_paths();
+    LibraryStore store{p.db_file};
+    void SetUp() override { fs::create_directories(p.data_dir); }
+};
+
+TEST_F(StoreTest, MissingFileIsAnEmptyLibraryAndAnEmptyLibrarySavesAsBrackets) {
+    EXPECT_TRUE(store.load_db().empty());
+    EXPECT_FALSE(store.load_failed());
+    ASSERT_TRUE(store.save_db({}));
+    EXPECT_EQ(read_text(p.db_file), "[]");
+    EXPECT_FALSE(fs::exists(p.data_dir / "games.json.tmp"));
+}
+
+TEST_F(StoreTest, OlderFilesGetTheirMissingFieldsFilledInMemory) {
+    write_text(p.db_file, R"([{"id": "a", "name": "Un"}, {"id": "b", "name": "Deux", "parent": "f", "play_time_sec": 7},
+                             {"id": "c", "name": "Trois", "added_ts": 5, "bonus": {"x": 1}}])");
+    set_mtime(p.db_file, 1'700'000'000);
+    Games g = store.load_db();
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0]->integer("added_ts"), 1'700'000'000 - 3);
+    EXPECT_EQ(g[1]->integer("added_ts"), 1'700'000'000 - 2);
+    EXPECT_EQ(g[2]->integer("added_ts"), 5) << "a present value is kept";
+    EXPECT_TRUE(g[0]->is_null("parent"));
+    EXPECT_EQ(g[1]->parent(), "f");
+    EXPECT_EQ(g[0]->play_time_sec(), 0);
+    EXPECT_EQ(g[1]->play_time_sec(), 7);
+    ASSERT_TRUE(store.save_db(g));
+    // Fills are appended after the record's own keys; unknown keys survive.
+    EXPECT_EQ(read_text(p.db_file),
+              "[\n  {\n    \"id\": \"a\",\n    \"name\": \"Un\",\n    \"parent\": null,\n    \"play_time_sec\": 0,\n"
+              "    \"added_ts\": 1699999997\n  },\n  {\n    \"id\": \"b\",\n    \"name\": \"Deux\",\n"
+              "    \"parent\": \"f\",\n    \"play_time_sec\": 7,\n    \"added_ts\": 1699999998\n  },\n  {\n"
+              "    \"id\": \"c\",\n    \"name\": \"Trois\",\n    \"added_ts\": 5,\n    \"bonus\": {\n      \"x\": 1\n"
+              "    },\n    \"parent\": null,\n    \"play_time_sec\": 0\n  }\n]");
+}
+
+TEST_F(StoreTest, UnreadableFilesGiveAnEmptyLibraryAreLoggedAndKeptAside) {
+    const std::string cases[] = {
+        R"({"id": "a"})",                 // an object instead of an array
+        R"([{"id": "a", "name": "x"},)",  // truncated
+        "[{\"name\": \"\xe9t\xe9\"}]",    // Latin-1 bytes, not UTF-8
+        R"([{"id": "a"}, 3])",            // an element that is not an object
+        "",                               // empty file
+    };
+    for (const auto& content : cases) {
+        TestEnv inner;
+        auto ip = inner.app_paths();
+        fs::create_directories(ip.data_dir);
+        write_text(ip.db_file, content);
+        LibraryStore s(ip.db_file);
+        orvan::testing::LogCapture capture;
+        EXPECT_TRUE(s.load_db().empty());
+        EXPECT_TRUE(s.load_failed());
+        const auto copies = corrupt_copies(ip.data_dir);
+        ASSERT_EQ(copies.size(), 1u) << content;
+        EXPECT_EQ(read_text(copies[0]), content);
+        const std::string log = capture.text();
+        EXPECT_NE(log.find("[ERROR]"), std::string::npos);
+        EXPECT_NE(log.find(copies[0].string()), std::string::npos) << "the log names the copy";
+        EXPECT_NE(log.find("\nTraceback"), std::string::npos);
+        // The next save replaces the file; the copy stays.
+        ASSERT_TRUE(s.save_db({make_record({.id = "n", .name = "Nouveau", .platform = "Custom"})}));
+        EXPECT_NE(read_text(ip.db_file).find("Nouveau"), std::string::npos);
+        EXPECT_EQ(read_text(copies[0]), content);
+    }
+}
+
+TEST_F(StoreTest, FailedAtomicSaveFallsBackToADirectWrite) {
+    fs::create_directories(p.data_dir / "games.json.tmp");  // the temp file cannot be created
+    orvan::testing::LogCapture capture;
+    ASSERT_TRUE(store.save_db({make_record({.id = "x", .name = "Élan", .platform = "GOG"})}));
+    EXPECT_NE(read_text(p.db_file).find("\"name\": \"Élan\""), std::string::npos) << "letters, not escapes";
+    EXPECT_NE(capture.text().find("[ERROR]"), std::string::npos);
+}
+
+TEST(Identifiers, PathHashesAndRandomIds) {
+    EXPECT_EQ(id_from_path("C:\\Games\\Élan\\Game.EXE"), "file_e6a9fd5c61ba9e9d454619a43afb3dc0a0eb3a97");
+    EXPECT_EQ(id_from_path("c:\\games\\élan\\game.exe"), id_from_path("C:\\Games\\Élan\\Game.EXE"));
+    EXPECT_NE(id_from_path("C:/Games/Élan/Game.EXE"), id_from_path("C:\\Games\\Élan\\Game.EXE"));
+    const std::string a = new_id(), b = new_id();
+    EXPECT_EQ(a.size(), 36u);
+    EXPECT_NE(a, b);
+}
+
+TEST(PlayTime, FormatsLikeTheGridTooltips) {
+    const std::pair<Json, const char*> cases[] = {
+        {45, "0 min"},        {3600, "1 h 0 min"},    {3725, "1 h 2 min"},
+        {86400, "1 j 0 h 0 min"}, {90061, "1 j 1 h 1 min"}, {0, "0 min"},
+        {-5, "0 min"},        {nullptr, "0 min"},     {"abc", "0 min"},
+        {125.9, "2 min"},
+    };
+    for (const auto& [v, want] : cases) EXPECT_EQ(fmt_play_time(v), want) << v.dump();
+}
+
+TEST(ManualAdd, RecordFieldsComeInTheirOrder) {
+    TestEnv env;
+    const fs::path exe = env.root() / "jeux" / "game.exe";
+    orvan::testing::write_text(exe, "MZ");
+    auto g = build_manual_record({.name = "  Jeu  ", .command = exe.string(), .args = "-w", .tags = "rpg"}, 1234);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : g->data().items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "platform", "command", "args", "workdir", "icon", "tags",
+                                              "profile", "favorite", "play_count", "play_time_sec", "last_played",
+                                              "parent", "added_ts"}));
+    EXPECT_EQ(g->name(), "Jeu");
+    EXPECT_EQ(g->platform(), "Custom");
+    EXPECT_EQ(g->workdir(), exe.parent_path().string());
+    EXPECT_EQ(g->profile(), "All");
+    EXPECT_EQ(g->integer("added_ts"), 1234);
+    auto url = build_manual_record({.name = "Web", .command = "steam://rungameid/10"}, 1);
+    EXPECT_EQ(url->workdir(), "");
+}
