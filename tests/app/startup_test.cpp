@@ -1,0 +1,207 @@
+// The start-up sequence: run in this process with test hooks, and the real launcher in a child.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <regex>
+
+#include "app/startup.h"
+#include "qt_support/scripted_prompts.h"
+#include "support/process_runner.h"
+#include "support/test_env.h"
+#include "ui/shell/orvan_application.h"
+#include "ui/shell/orvanthelis.h"
+#include "ui/shell/splash_screen.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::testing;
+
+namespace {
+
+int run_with(app::StartupHooks hooks, std::vector<std::string> args = {}) {
+    static std::vector<std::string> storage;
+    storage = {"orvanthelis"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    static std::vector<char*> argv;
+    argv.clear();
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    static int argc;
+    argc = static_cast<int>(storage.size());
+    return app::run(argc, argv.data(), hooks);
+}
+
+fs::path logs_of(const TestEnv& env) {
+    return env.local_app_data() / "OrvanThelis" / "logs";
+}
+
+void save_artifact(QWidget& w, const char* name) {
+    const char* dir = std::getenv("ORVAN_TEST_ARTIFACTS");
+    if (!dir) return;
+    fs::create_directories(dir);
+    w.grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+}
+
+}  // namespace
+
+TEST(Startup, SafeModeOpensAWindowedMainWindowAfterTheSplash) {
+    TestEnv env;
+    env.set("ORVANTHELIS_SAFE", "1");
+    bool splash_checked = false, window_checked = false;
+    app::StartupHooks hooks;
+    hooks.on_splash_shown = [&](ui::SplashScreen& s) {
+        splash_checked = true;
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.size(), QSize(520, 520));
+        EXPECT_FALSE(s.has_background_picture());
+        EXPECT_EQ(s.logo_label()->text(), QStringLiteral("ORVANTHELIS"));
+        EXPECT_EQ(s.status_label()->text(), QStringLiteral("Chargement…"));
+        save_artifact(s, "splash_default.png");
+    };
+    hooks.on_window_shown = [&](ui::OrvanThelis& w) {
+        window_checked = true;
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
+        EXPECT_FALSE(w.is_fullscreen_mode());
+        EXPECT_EQ(w.size(), QSize(750, 500));
+        EXPECT_TRUE(w.isVisible());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+    // The preference would ask for full screen: safe mode wins.
+    write_text(env.local_app_data() / "OrvanThelis" / "data" / "prefs.json", "{\"force_fullscreen_startup\": true}");
+    EXPECT_EQ(run_with(hooks), 0);
+    EXPECT_TRUE(splash_checked);
+    EXPECT_TRUE(window_checked);
+    const std::string log = read_text(logs_of(env) / "kestavo.log");
+    EXPECT_NE(log.find("main: === OrvanThelis start === (portable=0, root=" + env.work().string() + ", userbase="),
+              std::string::npos)
+        << log;
+    for (const char* d : {"data", "cache/icons", "icons_web", "logs"})
+        EXPECT_TRUE(fs::is_directory(env.local_app_data() / "OrvanThelis" / d)) << d;
+}
+
+TEST(Startup, WindowModeFollowsThePreferenceAndTheSafeArgument) {
+    struct Case {
+        const char* prefs;
+        std::vector<std::string> args;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        {"{}", {}, true},
+        {"{\"force_fullscreen_startup\": false}", {}, false},
+        {"{\"force_fullscreen_startup\": true}", {"--safe"}, false},
+    };
+    for (const auto& c : cases) {
+        TestEnv env;
+        write_text(env.local_app_data() / "OrvanThelis" / "data" / "prefs.json", c.prefs);
+        bool seen = false;
+        app::StartupHooks hooks;
+        hooks.on_window_shown = [&](ui::OrvanThelis& w) {
+            seen = true;
+            EXPECT_EQ(w.is_fullscreen_mode(), c.fullscreen) << c.prefs;
+            if (!c.fullscreen) EXPECT_EQ(w.size(), QSize(750, 500));
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        };
+        EXPECT_EQ(run_with(hooks, c.args), 0);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(Startup, ErrorEscapingAHandlerIsLoggedAndTheWindowStaysUsable) {
+    TestEnv env;
+    env.set("ORVANTHELIS_SAFE", "1");
+    int good_clicks = 0;
+    app::StartupHooks hooks;
+    hooks.on_window_shown = [&](ui::OrvanThelis& w) {
+        auto* bad = new QPushButton(QStringLiteral("Bad"), &w);
+        auto* good = new QPushButton(QStringLiteral("Good"), &w);
+        good->move(0, 60);
+        QObject::connect(bad, &QPushButton::clicked, &w,
+                         ui::guard([] { throw std::runtime_error("échec du bouton"); }));
+        QObject::connect(good, &QPushButton::clicked, &w, [&] { ++good_clicks; });
+        bad->show();
+        good->show();
+        QTimer::singleShot(0, &w, [&w, bad, good] {
+            QTest::mouseClick(bad, Qt::LeftButton);
+            QTest::mouseClick(good, Qt::LeftButton);
+            // An event handler that throws: caught around event delivery.
+            struct Thrower : QObject {
+                bool event(QEvent* e) override {
+                    if (e->type() == QEvent::User) throw std::logic_error("échec d'un événement");
+                    return QObject::event(e);
+                }
+            };
+            auto* t = new Thrower;
+            t->setParent(&w);
+            QCoreApplication::postEvent(t, new QEvent(QEvent::User));
+            QTimer::singleShot(20, qApp, &QCoreApplication::quit);
+        });
+    };
+    EXPECT_EQ(run_with(hooks), 0);
+    EXPECT_EQ(good_clicks, 1);
+    const std::string log = read_text(logs_of(env) / "kestavo.log");
+    EXPECT_NE(log.find("[CRITICAL] [" ), std::string::npos);
+    EXPECT_NE(log.find("Uncaught exception\nTraceback"), std::string::npos) << log;
+    EXPECT_NE(log.find("échec du bouton"), std::string::npos);
+    EXPECT_NE(log.find("échec d'un événement"), std::string::npos);
+    const std::string startup = read_text(logs_of(env) / "startup.log");
+    EXPECT_NE(startup.find("UNCAUGHT: Traceback"), std::string::npos) << startup;
+    EXPECT_NE(startup.find("std::runtime_error: échec du bouton\n"), std::string::npos);
+    const std::string json = read_text(logs_of(env) / "kestavo.jsonl");
+    EXPECT_NE(json.find("\"msg\": \"Uncaught exception\", "), std::string::npos);
+    EXPECT_NE(json.find("\"exc\": \"Traceback"), std::string::npos);
+}
+
+TEST(Startup, FailureOfTheMainWindowShowsTheErrorBoxAndExitsWithOne) {
+    TestEnv env;
+    auto prompts = std::make_shared<ScriptedPrompts>();
+    app::StartupHooks hooks;
+    hooks.prompts = prompts;
+    hooks.make_window = []() -> std::unique_ptr<ui::OrvanThelis> { throw std::runtime_error("fenêtre impossible"); };
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_with(hooks), 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Erreur au démarrage: fenêtre impossible"), std::string::npos) << out;
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].kind, "critical");
+    EXPECT_EQ(prompts->shown[0].title, "OrvanThelis");
+    EXPECT_EQ(prompts->shown[0].text, "Erreur au démarrage :\nfenêtre impossible");
+    const std::string log = read_text(logs_of(env) / "kestavo.log");
+    EXPECT_NE(log.find("[ERROR]"), std::string::npos);
+}
+
+TEST(Startup, TheLauncherStartsAndEndsCleanlyTwiceInARow) {
+    TestEnv env;
+    std::vector<std::string> run_ids;
+    for (int i = 0; i < 2; ++i) {
+        ProcessOptions opts;
+        opts.workdir = env.work().string();
+        opts.env = {{"ORVANTHELIS_SAFE", "1"}};
+        const fs::path startup = logs_of(env) / "startup.log";
+        if (i == 1) {
+            // Keep the first run's file aside so the wait below sees only the second run.
+            fs::rename(startup, env.root() / "startup.first.log");
+        }
+        RunningProcess p({build_dir() + "/src/orvanthelis"}, opts);
+        ASSERT_TRUE(wait_until([&] { return read_text(startup).find("Fenêtre principale affichée") != std::string::npos; },
+                               std::chrono::seconds(20)))
+            << read_text(startup);
+        auto r = p.signal_and_wait(SIGTERM, std::chrono::seconds(10));
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        std::smatch m;
+        const std::string text = read_text(startup);
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(\[run:([0-9a-f]{8})\])")));
+        run_ids.push_back(m[1].str());
+        EXPECT_NE(text.find("=== OrvanThelis shutdown ==="), std::string::npos);
+        EXPECT_EQ(read_text(logs_of(env) / "crash.dump"), "");
+    }
+    ASSERT_NE(run_ids[0], run_ids[1]);
+    EXPECT_EQ(read_text(logs_of(env) / "startup.log").find(run_ids[0]), std::string::npos);
+    EXPECT_NE(read_text(env.root() / "startup.first.log").find(run_ids[0]), std::string::npos);
+    const std::string all = read_text(logs_of(env) / "kestavo.log");
+    EXPECT_NE(all.find("[run:" + run_ids[0] + "]"), std::string::npos);
+    EXPECT_NE(all.find("[run:" + run_ids[1] + "]"), std::string::npos);
+}

@@ -1,0 +1,127 @@
+// orvanthelis-cli as a user scripts it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "core/library/store.h"
+#include "support/process_runner.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::testing;
+
+namespace {
+struct Run {
+    int code;
+    std::string out, err;
+};
+Run cli(std::vector<std::string> args) {
+    args.insert(args.begin(), "orvanthelis-cli");
+    std::ostringstream out, err;
+    int code = orvan::cli::run_cli(args, out, err);
+    return {code, out.str(), err.str()};
+}
+}  // namespace
+
+TEST(Cli, PathsPrintsEveryFolder) {
+    TestEnv env;
+    auto r = cli({"paths"});
+    ASSERT_EQ(r.code, 0);
+    const auto base = env.local_app_data() / "OrvanThelis";
+    EXPECT_EQ(r.out, "ROOT_DIR=" + env.work().string() + "\nDATA_DIR=" + (base / "data").string() +
+                         "\nCACHE_DIR=" + (base / "cache/icons").string() + "\nWEB_ICON_DIR=" +
+                         (base / "icons_web").string() + "\nLOGS_DIR=" + (base / "logs").string() +
+                         "\nDB_FILE=" + (base / "data/games.json").string() + "\nPREFS_FILE=" +
+                         (base / "data/prefs.json").string() + "\n");
+}
+
+TEST(Cli, AddThenListInTextAndJson) {
+    TestEnv env;
+    const fs::path exe = env.root() / "Jeux" / "Élan.exe";
+    write_text(exe, "MZ");
+    auto a = cli({"add", "--name", " Élan ", "--command", exe.string(), "--args", "-w  -x", "--tags", "rpg"});
+    ASSERT_EQ(a.code, 0) << a.err;
+    const std::string id = a.out.substr(0, a.out.size() - 1);
+    EXPECT_EQ(id.size(), 36u);
+    auto l = cli({"list"});
+    ASSERT_EQ(l.code, 0);
+    EXPECT_EQ(l.out, id + "\tCustom\tÉlan\n");
+    auto j = cli({"list", "--json"});
+    ASSERT_EQ(j.code, 0);
+    auto parsed = json::parse(j.out);
+    ASSERT_TRUE(parsed.value && parsed.value->is_array());
+    const auto& rec = (*parsed.value)[0];
+    EXPECT_EQ(rec["workdir"], exe.parent_path().string());
+    EXPECT_EQ(rec["profile"], "All");
+    EXPECT_EQ(rec["args"], "-w  -x");
+    EXPECT_TRUE(rec["icon"].is_null());
+    EXPECT_TRUE(rec.contains("added_ts"));
+    EXPECT_EQ(read_text(env.app_paths().db_file) + "\n", j.out) << "the file's own layout";
+
+    // The same command again, written differently: refused.
+    std::string variant = exe.string();
+    for (auto& c : variant)
+        if (c == '/') c = '\\';
+    auto dup = cli({"add", "--name", "Autre", "--command", variant});
+    EXPECT_EQ(dup.code, 1) << "backslashes and slashes are the same command";
+    auto dup2 = cli({"add", "--name", "Autre", "--command", exe.string()});
+    EXPECT_EQ(dup2.code, 1);
+    EXPECT_EQ(dup2.err, "Ce jeu existe déjà.\n");
+}
+
+TEST(Cli, AddRefusesBadInputAndNeverReplacesAnUnreadableLibrary) {
+    TestEnv env;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"add", "--command", "x"}, 2},
+        {{"add", "--name", "  ", "--command", "x"}, 2},
+        {{"add", "--name", "N"}, 2},
+        {{"add", "--name", "N", "--command", "x", "--bogus"}, 2},
+        {{"add", "--name", "N", "--command", "x", "--parent", "absent"}, 1},
+        {{"add", "--name"}, 2},
+        {{"frobnicate"}, 2},
+        {{}, 2},
+    };
+    for (const auto& c : cases) {
+        auto r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "" : c.args[0]) << " " << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+    const auto db = env.app_paths().db_file;
+    write_text(db, "{\"pas\": \"une liste\"}");
+    auto r = cli({"add", "--name", "N", "--command", "steam://rungameid/1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(read_text(db), "{\"pas\": \"une liste\"}");
+}
+
+TEST(Cli, PrefGetSetUnset) {
+    TestEnv env;
+    EXPECT_EQ(cli({"pref", "get", "theme"}).code, 1);
+    ASSERT_EQ(cli({"pref", "set", "theme", "\"Thelis\""}).code, 0);
+    ASSERT_EQ(cli({"pref", "set", "providers", "{\"steam\": true, \"epic\": false}"}).code, 0);
+    auto g = cli({"pref", "get", "providers"});
+    EXPECT_EQ(g.code, 0);
+    EXPECT_EQ(g.out, "{\n  \"steam\": true,\n  \"epic\": false\n}\n");
+    auto bad = cli({"pref", "set", "x", "{oops"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(cli({"pref", "unset", "theme"}).code, 0);
+    EXPECT_EQ(read_text(env.app_paths().prefs_file), "{\n  \"providers\": {\n    \"steam\": true,\n    \"epic\": false\n  }\n}");
+    EXPECT_EQ(cli({"pref", "frob", "x"}).code, 2);
+}
+
+TEST(Cli, TheExecutableUsesTheSameFoldersAsTheLauncher) {
+    TestEnv env;
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    auto r = run_process({build_dir() + "/src/orvanthelis-cli", "paths"}, opts);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("DB_FILE=" + (env.local_app_data() / "OrvanThelis/data/games.json").string()), std::string::npos);
+    auto u = run_process({build_dir() + "/src/orvanthelis-cli", "nope"}, opts);
+    EXPECT_EQ(u.exit_code, 2);
+    EXPECT_NE(u.err.find("Usage"), std::string::npos);
+}
