@@ -4,6 +4,7 @@
 
 #include "core/logging/log.h"
 #include "core/logging/sinks.h"
+#include "core/utils/text.h"
 #include "platform/os.h"
 
 namespace orvan::cli {
@@ -38,6 +39,7 @@ constexpr CommandEntry kCommands[] = {
 void setup_cli_logging(const platform::Os& os) {
     if (log::destination_count() > 0) return;
     log::set_thread_name("MainThread");
+    log::set_run_id(text::uuid4_hex().substr(0, 8));
     log::set_root_level(log::parse_level(os.getenv("ORVANT_LOGLEVEL").value_or("INFO")).value_or(log::Level::Info));
     auto sink = std::make_shared<log::StderrSink>(log::Format::Text);
     const auto console = log::parse_level(os.getenv("ORVANT_CONSOLE_LEVEL").value_or("WARNING"))

@@ -102,7 +102,9 @@ TEST(Startup, WindowModeFollowsThePreferenceAndTheSafeArgument) {
         hooks.on_window_shown = [&](ui::OrvanThelis& w) {
             seen = true;
             EXPECT_EQ(w.is_fullscreen_mode(), c.fullscreen) << c.prefs;
-            if (!c.fullscreen) EXPECT_EQ(w.size(), QSize(750, 500));
+            if (!c.fullscreen) {
+                EXPECT_EQ(w.size(), QSize(750, 500));
+            }
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         };
         EXPECT_EQ(run_with(hooks, c.args), 0);

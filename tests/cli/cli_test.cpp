@@ -17,7 +17,7 @@ struct Run {
     int code;
     std::string out, err;
 };
-Run cli(std::vector<std::string> args) {
+Run cli_run(std::vector<std::string> args) {
     args.insert(args.begin(), "orvanthelis-cli");
     std::ostringstream out, err;
     int code = orvan::cli::run_cli(args, out, err);
@@ -27,7 +27,7 @@ Run cli(std::vector<std::string> args) {
 
 TEST(Cli, PathsPrintsEveryFolder) {
     TestEnv env;
-    auto r = cli({"paths"});
+    auto r = cli_run({"paths"});
     ASSERT_EQ(r.code, 0);
     const auto base = env.local_app_data() / "OrvanThelis";
     EXPECT_EQ(r.out, "ROOT_DIR=" + env.work().string() + "\nDATA_DIR=" + (base / "data").string() +
@@ -41,14 +41,14 @@ TEST(Cli, AddThenListInTextAndJson) {
     TestEnv env;
     const fs::path exe = env.root() / "Jeux" / "Élan.exe";
     write_text(exe, "MZ");
-    auto a = cli({"add", "--name", " Élan ", "--command", exe.string(), "--args", "-w  -x", "--tags", "rpg"});
+    auto a = cli_run({"add", "--name", " Élan ", "--command", exe.string(), "--args", "-w  -x", "--tags", "rpg"});
     ASSERT_EQ(a.code, 0) << a.err;
     const std::string id = a.out.substr(0, a.out.size() - 1);
     EXPECT_EQ(id.size(), 36u);
-    auto l = cli({"list"});
+    auto l = cli_run({"list"});
     ASSERT_EQ(l.code, 0);
     EXPECT_EQ(l.out, id + "\tCustom\tÉlan\n");
-    auto j = cli({"list", "--json"});
+    auto j = cli_run({"list", "--json"});
     ASSERT_EQ(j.code, 0);
     auto parsed = json::parse(j.out);
     ASSERT_TRUE(parsed.value && parsed.value->is_array());
@@ -64,9 +64,9 @@ TEST(Cli, AddThenListInTextAndJson) {
     std::string variant = exe.string();
     for (auto& c : variant)
         if (c == '/') c = '\\';
-    auto dup = cli({"add", "--name", "Autre", "--command", variant});
+    auto dup = cli_run({"add", "--name", "Autre", "--command", variant});
     EXPECT_EQ(dup.code, 1) << "backslashes and slashes are the same command";
-    auto dup2 = cli({"add", "--name", "Autre", "--command", exe.string()});
+    auto dup2 = cli_run({"add", "--name", "Autre", "--command", exe.string()});
     EXPECT_EQ(dup2.code, 1);
     EXPECT_EQ(dup2.err, "Ce jeu existe déjà.\n");
 }
@@ -88,30 +88,30 @@ TEST(Cli, AddRefusesBadInputAndNeverReplacesAnUnreadableLibrary) {
         {{}, 2},
     };
     for (const auto& c : cases) {
-        auto r = cli(c.args);
+        auto r = cli_run(c.args);
         EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "" : c.args[0]) << " " << r.err;
         EXPECT_FALSE(r.err.empty());
     }
     const auto db = env.app_paths().db_file;
     write_text(db, "{\"pas\": \"une liste\"}");
-    auto r = cli({"add", "--name", "N", "--command", "steam://rungameid/1"});
+    auto r = cli_run({"add", "--name", "N", "--command", "steam://rungameid/1"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(read_text(db), "{\"pas\": \"une liste\"}");
 }
 
 TEST(Cli, PrefGetSetUnset) {
     TestEnv env;
-    EXPECT_EQ(cli({"pref", "get", "theme"}).code, 1);
-    ASSERT_EQ(cli({"pref", "set", "theme", "\"Thelis\""}).code, 0);
-    ASSERT_EQ(cli({"pref", "set", "providers", "{\"steam\": true, \"epic\": false}"}).code, 0);
-    auto g = cli({"pref", "get", "providers"});
+    EXPECT_EQ(cli_run({"pref", "get", "theme"}).code, 1);
+    ASSERT_EQ(cli_run({"pref", "set", "theme", "\"Thelis\""}).code, 0);
+    ASSERT_EQ(cli_run({"pref", "set", "providers", "{\"steam\": true, \"epic\": false}"}).code, 0);
+    auto g = cli_run({"pref", "get", "providers"});
     EXPECT_EQ(g.code, 0);
     EXPECT_EQ(g.out, "{\n  \"steam\": true,\n  \"epic\": false\n}\n");
-    auto bad = cli({"pref", "set", "x", "{oops"});
+    auto bad = cli_run({"pref", "set", "x", "{oops"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(cli({"pref", "unset", "theme"}).code, 0);
+    EXPECT_EQ(cli_run({"pref", "unset", "theme"}).code, 0);
     EXPECT_EQ(read_text(env.app_paths().prefs_file), "{\n  \"providers\": {\n    \"steam\": true,\n    \"epic\": false\n  }\n}");
-    EXPECT_EQ(cli({"pref", "frob", "x"}).code, 2);
+    EXPECT_EQ(cli_run({"pref", "frob", "x"}).code, 2);
 }
 
 TEST(Cli, TheExecutableUsesTheSameFoldersAsTheLauncher) {

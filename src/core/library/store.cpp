@@ -115,6 +115,8 @@ bool LibraryStore::save_db(const Games& games) {
         }
     }
     const std::string content = dump_games(games);
+    std::error_code ec;
+    if (!m_file.parent_path().empty()) fs::create_directories(m_file.parent_path(), ec);
     std::string err = files::write_atomic(m_file, tmp_file(), content);
     if (err.empty()) return true;
     const std::string exc = "OSError: " + err;
