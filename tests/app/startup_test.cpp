@@ -127,6 +127,7 @@ TEST(Startup, ErrorEscapingAHandlerIsLoggedAndTheWindowStaysUsable) {
         bad->show();
         good->show();
         QTimer::singleShot(0, &w, [&w, bad, good] {
+            qWarning("avertissement de Qt");
             QTest::mouseClick(bad, Qt::LeftButton);
             QTest::mouseClick(good, Qt::LeftButton);
             // An event handler that throws: caught around event delivery.
@@ -149,6 +150,9 @@ TEST(Startup, ErrorEscapingAHandlerIsLoggedAndTheWindowStaysUsable) {
     EXPECT_NE(log.find("Uncaught exception\nTraceback"), std::string::npos) << log;
     EXPECT_NE(log.find("échec du bouton"), std::string::npos);
     EXPECT_NE(log.find("échec d'un événement"), std::string::npos);
+    EXPECT_NE(log.find("[WARNING] [" ), std::string::npos);
+    EXPECT_NE(log.find("] Qt: default ("), std::string::npos) << "Qt's messages reach the log";
+    EXPECT_NE(log.find("): avertissement de Qt\n"), std::string::npos);
     const std::string startup = read_text(logs_of(env) / "startup.log");
     EXPECT_NE(startup.find("UNCAUGHT: Traceback"), std::string::npos) << startup;
     EXPECT_NE(startup.find("std::runtime_error: échec du bouton\n"), std::string::npos);
@@ -206,4 +210,25 @@ TEST(Startup, TheLauncherStartsAndEndsCleanlyTwiceInARow) {
     const std::string all = read_text(logs_of(env) / "kestavo.log");
     EXPECT_NE(all.find("[run:" + run_ids[0] + "]"), std::string::npos);
     EXPECT_NE(all.find("[run:" + run_ids[1] + "]"), std::string::npos);
+}
+
+// The real launcher on the test script's X server, full screen by default; then a fatal fault.
+TEST(Startup, TheLauncherRunsOnAnXServerAndLeavesACrashDumpWhenItDies) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (scripts/test starts one)";
+    TestEnv env;
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    opts.env = {{"QT_QPA_PLATFORM", "xcb"}};
+    RunningProcess p({build_dir() + "/src/orvanthelis"}, opts);
+    const fs::path startup = logs_of(env) / "startup.log";
+    ASSERT_TRUE(wait_until([&] { return read_text(startup).find("Fenêtre principale affichée") != std::string::npos; },
+                           std::chrono::seconds(20)))
+        << read_text(startup);
+    EXPECT_NE(read_text(startup).find("Fenêtre principale affichée (plein écran)"), std::string::npos);
+    auto r = p.signal_and_wait(SIGSEGV, std::chrono::seconds(10));
+    EXPECT_EQ(r.term_signal, SIGSEGV);
+    const std::string dump = read_text(logs_of(env) / "crash.dump");
+    EXPECT_NE(dump.find("SIGSEGV"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("faulting thread"), std::string::npos);
+    EXPECT_NE(dump.find("(main+"), std::string::npos);
 }

@@ -108,6 +108,7 @@ void dump_other_threads(int fd) {
     if (dfd < 0) return;
     const long self = current_tid();
     const long pid = static_cast<long>(::getpid());
+    int waited_ms = 0;
     alignas(8) char buf[4096];
     for (;;) {
         long n = syscall(SYS_getdents64, dfd, buf, sizeof buf);
@@ -132,11 +133,19 @@ void dump_other_threads(int fd) {
                 tid = tid * 10 + (*c - '0');
             }
             if (!numeric || tid == self) continue;
+            // A thread that answers does so within microseconds; one that blocks every signal
+            // (some driver threads do) never will: wait 50 ms at most, and 2 s in all.
+            if (waited_ms >= 2000) {
+                write_str(fd, "Thread ");
+                write_num(fd, tid);
+                write_thread_name(fd, tid);
+                write_str(fd, ": (pile non demandée, délai dépassé)\n\n");
+                continue;
+            }
             g_dump_done.store(false);
             g_dump_target.store(tid);
             if (syscall(SYS_tgkill, pid, tid, g_dump_signal) != 0) continue;
-            // Wait at most about half a second for that thread to write its stack.
-            for (int i = 0; i < 500 && !g_dump_done.load(); ++i) {
+            for (int i = 0; i < 50 && !g_dump_done.load(); ++i, ++waited_ms) {
                 struct timespec ts{0, 1000000};
                 nanosleep(&ts, nullptr);
             }
