@@ -1,0 +1,345 @@
+#include "ui/effects/shooting_star_layer.h"
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+
+namespace orvan::ui {
+
+namespace {
+
+bool is_integer(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A finite number (integer or floating point); a NaN or infinite value would make every
+// coordinate that follows from it meaningless.
+std::optional<double> as_number(const QVariant& v) {
+    if (is_integer(v)) return v.toDouble();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (std::isfinite(d)) return d;
+    }
+    return std::nullopt;
+}
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kHues[3] = {0.0, 0.08, 0.12};
+
+}  // namespace
+
+StarRandom seeded_star_random(std::uint64_t seed) {
+    auto gen = std::make_shared<std::mt19937_64>(seed);
+    // 53 random bits scaled into [0, 1).
+    return [gen]() { return static_cast<double>((*gen)() >> 11) * 0x1.0p-53; };
+}
+
+StarRandom default_star_random() {
+    std::random_device rd;
+    const std::uint64_t seed = (std::uint64_t{rd()} << 32) ^ rd();
+    return seeded_star_random(seed);
+}
+
+StarClock default_star_clock() {
+    return []() {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+}
+
+ShootingStarLayer::ShootingStarLayer(QWidget* parent, StarSource source)
+    : QWidget(parent),
+      m_random(source.random ? std::move(source.random) : default_star_random()),
+      m_clock(source.clock ? std::move(source.clock) : default_star_clock()),
+      m_spawn_min(DEFAULT_STAR_CFG.min),
+      m_spawn_max(DEFAULT_STAR_CFG.max),
+      m_length(DEFAULT_STAR_CFG.length),
+      m_thick(DEFAULT_STAR_CFG.thick),
+      m_angle(DEFAULT_STAR_CFG.angle),
+      m_spread(DEFAULT_STAR_CFG.spread),
+      m_active(DEFAULT_STAR_CFG.enabled),
+      m_last_tick(m_clock()) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+
+    m_stars.reserve(kStarCount);
+    for (int i = 0; i < kStarCount; ++i) {
+        StaticStar s;
+        s.fx = m_random();
+        s.fy = m_random();
+        s.alpha = static_cast<int>(randint(18, 60));
+        m_stars.push_back(s);
+    }
+
+    // The frame timer runs only while meteors fly: an idle sky costs nothing but the two
+    // spawn chains.
+    m_frame.setInterval(kFrameMs);
+    m_frame.setTimerType(Qt::PreciseTimer);
+    connect(&m_frame, &QTimer::timeout, this, &ShootingStarLayer::_tick);
+
+    for (int chain = 0; chain < 2; ++chain) {
+        m_chain[chain].setSingleShot(true);
+        connect(&m_chain[chain], &QTimer::timeout, this,
+                [this, chain]() { _spawn_if_active(chain); });
+    }
+    m_chain[0].start(kFirstSpawnMs);
+    _plan_next_spawn(1);
+}
+
+double ShootingStarLayer::uniform(double a, double b) {
+    return a + (b - a) * m_random();
+}
+
+long long ShootingStarLayer::randint(long long a, long long b) {
+    if (a > b) std::swap(a, b);
+    const double span = static_cast<double>(b - a) + 1.0;
+    const long long v = a + static_cast<long long>(std::floor(m_random() * span));
+    return std::clamp(v, a, b);
+}
+
+void ShootingStarLayer::request_repaint() {
+    ++m_repaints;
+    update();
+}
+
+void ShootingStarLayer::ensure_frame_timer() {
+    if (!m_active || m_meteors.empty() || m_frame.isActive()) return;
+    m_last_tick = m_clock();
+    m_frame.start();
+}
+
+void ShootingStarLayer::set_active(bool on) {
+    m_active = on;
+    setVisible(on);
+    if (on) {
+        ensure_frame_timer();
+    } else {
+        m_frame.stop();
+        m_meteors.clear();
+        request_repaint();
+    }
+}
+
+void ShootingStarLayer::configure(const StarConfigure& c) {
+    if (is_integer(c.spawn_min) && c.spawn_min.toLongLong() >= 100)
+        m_spawn_min = c.spawn_min.toLongLong();
+    if (is_integer(c.spawn_max) && c.spawn_max.toLongLong() > m_spawn_min)
+        m_spawn_max = c.spawn_max.toLongLong();
+    if (is_integer(c.length) && c.length.toLongLong() >= 50)
+        m_length = static_cast<double>(c.length.toLongLong());
+    if (auto t = as_number(c.thick); t && *t > 0.2) m_thick = *t;
+    if (auto a = as_number(c.angle)) m_angle = *a;
+    if (auto s = as_number(c.spread); s && *s >= 0) m_spread = *s;
+}
+
+void ShootingStarLayer::burst(int n) {
+    const int count = std::max(1, n);
+    for (int i = 0; i < count; ++i) _spawn_meteor();
+    request_repaint();
+}
+
+void ShootingStarLayer::_tick() {
+    const double now = m_clock();
+    const double dt = now - m_last_tick;
+    m_last_tick = now;
+    _advance(dt);
+}
+
+void ShootingStarLayer::_advance(double dt) {
+    if (!m_active) return;
+    dt = std::clamp(dt, 0.0, kMaxStep);
+    if (std::isnan(dt)) dt = 0.0;
+    std::vector<Meteor> alive;
+    alive.reserve(m_meteors.size());
+    for (Meteor m : m_meteors) {
+        m.age += dt;
+        if (m.age >= m.dur) continue;
+        m.x += m.vx * dt;
+        m.y += m.vy * dt;
+        alive.push_back(m);
+    }
+    m_meteors.swap(alive);
+    if (m_meteors.empty()) {
+        m_frame.stop();
+        return;
+    }
+    request_repaint();
+}
+
+void ShootingStarLayer::_plan_next_spawn(int chain) {
+    const long long drawn = randint(m_spawn_min, m_spawn_max);
+    const long long delay = std::clamp<long long>(std::max<long long>(100, drawn), 100, INT_MAX);
+    m_chain[chain == 0 ? 0 : 1].start(static_cast<int>(delay));
+}
+
+void ShootingStarLayer::_spawn_if_active(int chain) {
+    const QWidget* top = window();
+    if (m_active && isVisible() && top && top->isVisible() && !top->isMinimized()) {
+        _spawn_meteor();
+    }
+    _plan_next_spawn(chain);
+}
+
+double ShootingStarLayer::_edge_runner_lifetime(double x, double y, double vx, double vy, double w,
+                                                double h, double fallback) {
+    std::optional<double> best;
+    auto consider = [&best](double t) {
+        if (t > 0 && (!best || t < *best)) best = t;
+    };
+    if (vx > 0) consider((w + 50 - x) / vx);
+    if (vx < 0) consider((-50 - x) / vx);
+    if (vy > 0) consider((h + 50 - y) / vy);
+    if (vy < 0) consider((-50 - y) / vy);
+    return std::clamp(best.value_or(fallback), 0.8, 2.6);
+}
+
+void ShootingStarLayer::_spawn_meteor() {
+    const double w = std::max(1, width());
+    const double h = std::max(1, height());
+    Meteor m;
+    const double dir = uniform(m_angle - m_spread, m_angle + m_spread) * kDegToRad;
+    const double speed = uniform(600.0, 980.0);
+    m.vx = std::cos(dir) * speed;
+    m.vy = std::sin(dir) * speed;
+    m.x = uniform(-0.25 * w, 0.1 * w);
+    m.y = uniform(-0.25 * h, 0.2 * h);
+
+    const bool edge_runner = m_random() < 0.38;
+    if (edge_runner) {
+        const double fallback = uniform(1.1, 1.6);
+        m.dur = _edge_runner_lifetime(m.x, m.y, m.vx, m.vy, w, h, fallback);
+    } else {
+        m.dur = uniform(1.1, 1.6);
+    }
+
+    const double r = m_random();
+    double scale = r < 0.35  ? uniform(0.55, 0.85)
+                   : r < 0.7 ? uniform(0.9, 1.2)
+                             : uniform(1.25, 1.7);
+    if (edge_runner) scale *= 1.15;
+    m.len = m_length * scale;
+    m.thick = m_thick * uniform(0.9, 1.2);
+    m.hue = kHues[std::clamp(static_cast<int>(m_random() * 3), 0, 2)];
+    m.age = 0;
+    add_meteor(m);
+}
+
+void ShootingStarLayer::add_meteor(const Meteor& m) {
+    m_meteors.push_back(m);
+    ensure_frame_timer();
+}
+
+QColor ShootingStarLayer::_color_from_hue(double hue, int alpha) {
+    return QColor(255, static_cast<int>(std::floor(255 * (1 - 0.2 * hue))),
+                  static_cast<int>(std::floor(255 * (1 - 0.45 * hue))), std::clamp(alpha, 0, 255));
+}
+
+double ShootingStarLayer::meteor_fade(const Meteor& m) {
+    const double t = std::clamp(m.age / std::max(0.000001, m.dur), 0.0, 1.0);
+    return (1 - t) * (1 - t);
+}
+
+double ShootingStarLayer::meteor_tail_length(const Meteor& m) {
+    return m.len * (0.5 + 0.5 * meteor_fade(m));
+}
+
+int ShootingStarLayer::star_alpha(double a) {
+    if (!(a > 0)) return 0;
+    return std::min(255, static_cast<int>(a * STAR_ALPHA_FACTOR));
+}
+
+void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size) const {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+
+    p.setPen(Qt::NoPen);
+    const double w = size.width();
+    const double h = size.height();
+    for (const StaticStar& s : m_stars) {
+        p.setBrush(QColor(255, 255, 255, star_alpha(s.alpha)));
+        p.drawEllipse(QPointF(s.fx * w, s.fy * h), 1.2, 1.2);
+    }
+
+    for (const Meteor& m : m_meteors) {
+        const double t = std::clamp(m.age / std::max(0.000001, m.dur), 0.0, 1.0);
+        const double fade = meteor_fade(m);
+        const double speed = std::hypot(m.vx, m.vy);
+        const QPointF dir = speed > 0 ? QPointF(m.vx / speed, m.vy / speed) : QPointF(1, 0);
+        const QPointF head(m.x, m.y);
+        const QPointF tail = head - dir * meteor_tail_length(m);
+
+        QPen pen;
+        pen.setCapStyle(Qt::RoundCap);
+        auto line = [&](const QColor& c, double width, const QPointF& shift) {
+            pen.setColor(c);
+            pen.setWidthF(width);
+            p.setPen(pen);
+            p.drawLine(head + shift, tail + shift);
+        };
+        const QPointF none(0, 0);
+        // glow
+        line(_color_from_hue(m.hue, star_alpha(70 * fade)), m.thick * 3.2, none);
+        // body: white turning orange as the meteor ages
+        const double heat = std::min(1.0, std::pow(t, 1.6));
+        line(QColor(255, static_cast<int>(std::floor(255 * (1 - 0.35 * heat))),
+                    static_cast<int>(std::floor(255 * (1 - 0.7 * heat))), star_alpha(110 * fade)),
+             m.thick * 2.0, none);
+        // colour fringe, 0.6 px to the right
+        line(QColor(255, 220, 200, star_alpha(55 * fade)), std::max(0.8, m.thick * 0.7),
+             QPointF(0.6, 0));
+        // core
+        line(QColor(255, 255, 255, star_alpha(150 * fade)), m.thick, none);
+        // head
+        const double r = 1.6 + m.thick * 0.7;
+        QRadialGradient g(head, 2 * r);
+        g.setColorAt(0.0, QColor(255, 255, 255, star_alpha(150 * fade)));
+        g.setColorAt(0.3, _color_from_hue(m.hue, star_alpha(130 * fade)));
+        g.setColorAt(1.0, QColor(255, 255, 255, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(head, r, r);
+    }
+}
+
+void ShootingStarLayer::paintEvent(QPaintEvent*) {
+    if (!m_active) return;
+    QPainter p(this);
+    paint_sky(p, size());
+}
+
+long long ShootingStarLayer::run_frames(int frames, double dt, QImage* canvas) {
+    long long painted = 0;
+    for (int i = 0; i < frames; ++i) {
+        _advance(dt);
+        if (!canvas || m_meteors.empty()) continue;
+        canvas->fill(Qt::transparent);
+        QPainter p(canvas);
+        paint_sky(p, canvas->size());
+        painted += static_cast<long long>(m_meteors.size());
+    }
+    return painted;
+}
+
+}  // namespace orvan::ui

@@ -1,0 +1,165 @@
+#include "ui/effects/themes.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHash>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/utils/files.h"
+
+// The style sheets are compiled into the UI library, a static library: the linker keeps their
+// registration only when something refers to it.
+static void init_effects_resources() {
+    Q_INIT_RESOURCE(effects);
+}
+
+namespace orvan::ui {
+
+namespace {
+
+QString resource_of(const QString& name) {
+    if (name == QStringLiteral("Rouge")) return QStringLiteral(":/effects/themes/rouge.qss");
+    if (name == QStringLiteral("Cyber-vert"))
+        return QStringLiteral(":/effects/themes/cyber_vert.qss");
+    return QStringLiteral(":/effects/themes/thelis.qss");
+}
+
+QString read_resource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    QString text = QString::fromUtf8(f.readAll());
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+const QStringList& theme_names() {
+    static const QStringList names{QStringLiteral("Thelis"), QStringLiteral("Rouge"),
+                                   QStringLiteral("Cyber-vert")};
+    return names;
+}
+
+QString theme_style_sheet(const QString& name) {
+    static const QHash<QString, QString> sheets = [] {
+        init_effects_resources();
+        QHash<QString, QString> h;
+        for (const QString& n : theme_names()) h.insert(n, read_resource(resource_of(n)));
+        return h;
+    }();
+    const auto it = sheets.constFind(name);
+    return it != sheets.constEnd() ? *it : sheets.value(QStringLiteral("Thelis"));
+}
+
+const QStringList& theme_override_files() {
+    static const QStringList files{QStringLiteral("theme_thelis_overrides.qss"),
+                                   QStringLiteral("theme_overrides.qss"),
+                                   QStringLiteral("theme_rouge_overrides.qss")};
+    return files;
+}
+
+QString compose_theme(const QString& name, int base_font_px,
+                      const std::filesystem::path& root_dir) {
+    QString sheet = theme_style_sheet(name);
+    sheet += QStringLiteral("\nQWidget{font-size:%1px;}").arg(base_font_px);
+    for (const QString& file : theme_override_files()) {
+        const std::filesystem::path p = root_dir / file.toStdString();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) continue;
+        std::string text;
+        if (!files::read_all(p, text)) continue;
+        sheet += QLatin1Char('\n');
+        sheet += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return sheet;
+}
+
+void apply_theme(QWidget* window, const QString& name, int base_font_px,
+                 const std::filesystem::path& root_dir) {
+    if (!window) return;
+    window->setStyleSheet(compose_theme(name, base_font_px, root_dir));
+}
+
+void fill_theme_box(QComboBox* box) {
+    if (!box) return;
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(theme_names());
+    box->setCurrentText(QStringLiteral("Thelis"));
+    box->setVisible(false);
+}
+
+int brightness_overlay_alpha(const QVariant& value) {
+    double v = 0;
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            v = value.toDouble();
+            break;
+        default:
+            v = 0;
+    }
+    if (std::isnan(v)) v = 0;
+    const int whole = static_cast<int>(std::clamp(std::trunc(v), 0.0, 100.0));
+    return 2 * whole;
+}
+
+QString brightness_style_sheet(int alpha) {
+    return QStringLiteral("background-color: rgba(255,255,255,%1);").arg(alpha);
+}
+
+namespace {
+
+// Stacks `overlay` directly under `grid`, or under the child of `window` that holds the grid;
+// at the bottom of the window's children when the grid is not inside the window.
+void stack_under_grid(QWidget* window, QWidget* overlay, QWidget* grid) {
+    QWidget* anchor = grid;
+    while (anchor && anchor->parentWidget() != window) anchor = anchor->parentWidget();
+    if (anchor && anchor != overlay)
+        overlay->stackUnder(anchor);
+    else
+        overlay->lower();
+}
+
+QWidget* make_overlay(QWidget* window, QWidget* grid, int alpha) {
+    auto* overlay = new QWidget(window);
+    overlay->setObjectName(QStringLiteral("bg_light"));
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    overlay->setAttribute(Qt::WA_StyledBackground, true);
+    overlay->setGeometry(window->rect());
+    overlay->setStyleSheet(brightness_style_sheet(alpha));
+    stack_under_grid(window, overlay, grid);
+    overlay->show();
+    return overlay;
+}
+
+}  // namespace
+
+QWidget* create_brightness_overlay(QWidget* window, QWidget* grid) {
+    if (!window) return nullptr;
+    return make_overlay(window, grid, 0);
+}
+
+void set_brightness_alpha(QWidget* window, QWidget* grid, QPointer<QWidget>& bg_light,
+                          const QVariant& value) {
+    const int alpha = brightness_overlay_alpha(value);
+    if (bg_light) {
+        bg_light->setStyleSheet(brightness_style_sheet(alpha));
+        return;
+    }
+    if (!window) return;
+    bg_light = make_overlay(window, grid, alpha);
+}
+
+}  // namespace orvan::ui

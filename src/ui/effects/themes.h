@@ -1,0 +1,46 @@
+#pragma once
+// The three colour themes of the main window (one style sheet each, with the interface's font
+// size and the user's override files after it) and the background brightness overlay.
+// UI thread only.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <filesystem>
+
+class QComboBox;
+class QWidget;
+
+namespace orvan::ui {
+
+// The theme names in selector order: "Thelis", "Rouge", "Cyber-vert".
+const QStringList& theme_names();
+// The theme's style sheet; that of "Thelis" for a name that is not a theme.
+QString theme_style_sheet(const QString& name);
+// Override files read from the program folder after every theme, in this order.
+const QStringList& theme_override_files();
+
+// The whole text `apply_theme` sets: the theme, a line break and QWidget{font-size:Npx;}, then a
+// line break and the text of each override file found in `root_dir`.
+QString compose_theme(const QString& name, int base_font_px, const std::filesystem::path& root_dir);
+// Replaces the window's style sheet (the rules of any previous theme included) with
+// `compose_theme`.
+void apply_theme(QWidget* window, const QString& name, int base_font_px,
+                 const std::filesystem::path& root_dir);
+
+// Fills the hidden theme selector: the theme names, "Thelis" selected, not shown.
+void fill_theme_box(QComboBox* box);
+
+// The overlay alpha for a brightness preference: the value as a whole number clamped to
+// 0..100 (0 when it is not a number), doubled.
+int brightness_overlay_alpha(const QVariant& value);
+QString brightness_style_sheet(int alpha);
+// The overlay: a mouse-transparent child of `window` covering it, fully transparent, stacked
+// directly under `grid` (at the bottom of the window's children when that is not possible).
+QWidget* create_brightness_overlay(QWidget* window, QWidget* grid);
+// Sets the overlay's strength; makes a new overlay when `bg_light` no longer exists.
+void set_brightness_alpha(QWidget* window, QWidget* grid, QPointer<QWidget>& bg_light,
+                          const QVariant& value);
+
+}  // namespace orvan::ui
