@@ -5,6 +5,9 @@ set -uo pipefail
 BUILD_DIR="$1"; JOBS="$2"; shift 2
 
 export ORVAN_TEST_HOME="$(mktemp -d)"
+export ORVAN_TEST_BIN_DIR="$(cd "$BUILD_DIR" && pwd)"
+export ORVAN_TEST_ARTIFACTS="$ORVAN_TEST_BIN_DIR/artifacts"
+export QT_QPA_PLATFORM=offscreen
 # The keyring daemon keeps its files under HOME: give it a throw-away one.
 KEYRING_HOME="$ORVAN_TEST_HOME/keyring-home"
 mkdir -p "$KEYRING_HOME"

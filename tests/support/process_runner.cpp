@@ -161,7 +161,12 @@ ProcessResult RunningProcess::wait(std::chrono::milliseconds limit) {
 
 std::string build_dir() {
     const char* d = std::getenv("ORVAN_TEST_BIN_DIR");
-    return d ? d : ".";
+    if (d && *d) return d;
+#ifdef ORVAN_TEST_BUILD_DIR
+    return ORVAN_TEST_BUILD_DIR;
+#else
+    return ".";
+#endif
 }
 
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit) {

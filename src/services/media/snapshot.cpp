@@ -1,0 +1,193 @@
+#include "services/media/snapshot.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMediaPlayer>
+#include <QMovie>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include "core/logging/log.h"
+#include "services/media/magick_image.h"
+#include "services/media/media_files.h"
+
+namespace orvan::services {
+
+namespace {
+
+const log::Logger& media_log() {
+    static const log::Logger lg = log::get("media");
+    return lg;
+}
+
+std::optional<QString> existing(const QString& path) {
+    if (QFileInfo::exists(path)) return path;
+    return std::nullopt;
+}
+
+// Without a Qt reader for the format (a missing image plugin), the image library decodes the
+// first frame instead.
+QImage first_frame_without_qt_reader(const QString& src) {
+    std::optional<Magick::Image> image = magick::read_image(src);
+    if (!image) return {};
+    const std::string coder = image->magick();
+    if (coder != "GIF" && coder != "WEBP") return {};
+    return magick::to_qimage(*image);
+}
+
+// Plays a video silently until its first frame is written, an error, or the time-out.
+class VideoSnapshotJob : public QObject {
+public:
+    VideoSnapshotJob(QString src, QObject* context, SnapshotDone done, int timeout_ms)
+        : m_src(std::move(src)),
+          m_out(snapshot_path(m_src)),
+          m_context(context),
+          m_has_context(context != nullptr),
+          m_done(std::move(done)) {
+        m_player = new QMediaPlayer(this);
+        m_sink = new QVideoSink(this);
+        m_player->setVideoSink(m_sink);
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(timeout_ms);
+        connect(m_timer, &QTimer::timeout, this, &VideoSnapshotJob::finish);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoSnapshotJob::on_frame);
+        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error err) {
+            if (err != QMediaPlayer::NoError) finish();
+        });
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                [this](QMediaPlayer::MediaStatus status) {
+                    if (status == QMediaPlayer::InvalidMedia) finish();
+                    // Frames still queued at the end get a moment to arrive.
+                    if (status == QMediaPlayer::EndOfMedia)
+                        QTimer::singleShot(250, this, &VideoSnapshotJob::finish);
+                });
+        if (context)
+            connect(context, &QObject::destroyed, this, [this] {
+                m_context = nullptr;
+                finish();
+            });
+    }
+
+    void start() {
+        m_timer->start();
+        m_player->setSource(QUrl::fromLocalFile(m_src));
+        m_player->play();
+    }
+
+private:
+    void on_frame(const QVideoFrame& frame) {
+        if (m_written || m_finished) return;
+        const QImage image = frame.toImage();
+        if (image.isNull()) return;
+        m_written = true;
+        disconnect(m_sink, nullptr, this, nullptr);
+        if (!save_png_whole(image, m_out))
+            media_log().warning("Snapshot vidéo non écrit: {}", m_out.toStdString());
+        finish();
+    }
+
+    void finish() {
+        if (m_finished) return;
+        m_finished = true;
+        m_timer->stop();
+        m_player->stop();
+        const bool notify = !m_has_context || m_context;
+        SnapshotDone done = std::move(m_done);
+        deleteLater();
+        if (notify && done) done(existing(m_out));
+    }
+
+    QString m_src;
+    QString m_out;
+    QPointer<QObject> m_context;
+    bool m_has_context = false;
+    SnapshotDone m_done;
+    QMediaPlayer* m_player = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_written = false;
+    bool m_finished = false;
+};
+
+std::optional<QString> snapshot_of_animation(const QString& src) {
+    const QImage frame = first_frame_of_animation(src);
+    if (frame.isNull()) return std::nullopt;
+    const QString out = snapshot_path(src);
+    if (!save_png_whole(frame, out)) return std::nullopt;
+    return existing(out);
+}
+
+}  // namespace
+
+bool save_png_whole(const QImage& image, const QString& path) {
+    if (image.isNull()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QImage first_frame_of_animation(const QString& src) {
+    try {
+        const QByteArray format = file_suffix(src).mid(1).toLower().toLatin1();
+        if (!QMovie::supportedFormats().contains(format)) return first_frame_without_qt_reader(src);
+        QMovie movie(src, format);
+        if (!movie.isValid()) return {};
+        movie.setCacheMode(QMovie::CacheAll);
+        movie.jumpToFrame(0);
+        QImage frame = movie.currentImage();
+        if (frame.isNull()) {
+            movie.start();
+            movie.stop();
+            frame = movie.currentImage();
+        }
+        return frame;
+    } catch (...) {
+        return {};
+    }
+}
+
+void start_media_snapshot(const QString& src, QObject* context, SnapshotDone done, int timeout_ms) {
+    std::optional<QString> result;
+    try {
+        if (is_media_path(src)) {
+            QDir().mkpath(QFileInfo(snapshot_path(src)).absolutePath());
+            if (is_video_path(src)) {
+                auto* job = new VideoSnapshotJob(src, context, std::move(done), timeout_ms);
+                job->start();
+                return;
+            }
+            result = snapshot_of_animation(src);
+        }
+    } catch (...) {
+        media_log().exception("Snapshot impossible: {}", src.toStdString());
+        result.reset();
+    }
+    if (done) done(result);
+}
+
+std::optional<QString> _make_snapshot_for_media(const QString& src) {
+    std::optional<QString> result;
+    bool finished = false;
+    QEventLoop loop;
+    start_media_snapshot(src, &loop, [&](std::optional<QString> r) {
+        result = std::move(r);
+        finished = true;
+        loop.quit();
+    });
+    if (!finished) loop.exec();
+    return result;
+}
+
+}  // namespace orvan::services
