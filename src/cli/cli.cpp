@@ -20,7 +20,13 @@ constexpr const char* kUsage =
     "  add --name NOM --command CMD [--args A] [--icon CHEMIN] [--tags T]\n"
     "      [--profile P] [--parent ID]     ajoute un jeu à la main\n"
     "  pref get CLÉ | pref set CLÉ JSON | pref unset CLÉ\n"
-    "                                      lit ou change une préférence\n";
+    "                                      lit ou change une préférence\n"
+    "  search [--query Q] [--profile P] [--chip CLÉ] [--sort TEXTE] [--desc] [--folder ID] [--json]\n"
+    "                                      la vue filtrée et triée, comme la fenêtre la montre\n"
+    "  launch ID                           lance une entrée comme la fenêtre\n"
+    "  scan [--store CLÉ]... [--json]      cherche les nouveaux jeux des magasins\n"
+    "  steam set-id ID | set-key | test | owned [--refresh] [--json] | cache-info\n"
+    "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n";
 
 struct CommandEntry {
     const char* name;
@@ -32,6 +38,10 @@ constexpr CommandEntry kCommands[] = {
     {"list", cmd_list},
     {"add", cmd_add},
     {"pref", cmd_pref},
+    {"search", cmd_search},
+    {"launch", cmd_launch},
+    {"scan", cmd_scan},
+    {"steam", cmd_steam},
 };
 
 // The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)

@@ -45,5 +45,9 @@ int cmd_paths(CliContext& ctx, Args args);
 int cmd_list(CliContext& ctx, Args args);
 int cmd_add(CliContext& ctx, Args args);
 int cmd_pref(CliContext& ctx, Args args);
+int cmd_search(CliContext& ctx, Args args);
+int cmd_launch(CliContext& ctx, Args args);
+int cmd_steam(CliContext& ctx, Args args);
+int cmd_scan(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "core/discovery/normalize.h"
 #include "core/library/manual_add.h"
 #include "core/library/store.h"
 #include "core/utils/clock.h"
@@ -14,12 +15,9 @@ namespace orvan::cli {
 
 namespace {
 
-// The duplicate key of a command: separators unified and lower-cased.
+// The library's duplicate key of a command (shortcuts resolved, separators and case unified).
 std::string basic_normalized_command(const std::string& cmd) {
-    std::string s = cmd;
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return text::lower(text::strip(s));
+    return discovery::_normalize_cmd(cmd);
 }
 
 }  // namespace

@@ -1,16 +1,177 @@
-// The credential store. Filled in by the Steam work; until then it cannot be reached.
+// The credential store on Linux: the Secret Service (GNOME Keyring, KWallet, KeePassXC …)
+// through libsecret. Every call fails fast when no session bus can be reached and is cancelled
+// after a short time limit, so a missing or stuck service never freezes the caller.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/linux/linux_os.h"
+
+#ifdef ORVAN_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
 
 namespace orvan::platform {
 
-OpResult LinuxOs::credential_store(const std::string& service, const std::string& account, const std::string& secret) {
+namespace {
+
+// Longest wait for one operation of the Secret Service (start-up of the service included).
+constexpr auto kCredentialTimeout = std::chrono::seconds(5);
+
+#ifdef ORVAN_HAVE_LIBSECRET
+
+const SecretSchema* credential_schema() {
+    static const SecretSchema schema = {
+        "org.orvanthelis.Credential",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return &schema;
+}
+
+// Why the session bus cannot be reached, or "" when it can. Without an address GLib would try
+// $XDG_RUNTIME_DIR/bus and then start a bus of its own (dbus-launch): the second is refused.
+std::string session_bus_problem(const Os& os) {
+    const auto address = os.getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && !address->empty()) return {};
+    const auto runtime = os.getenv("XDG_RUNTIME_DIR");
+    if (runtime && !runtime->empty()) {
+        struct stat st {};
+        const std::string socket = *runtime + "/bus";
+        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return {};
+    }
+    return "aucun bus de session D-Bus (service de secrets injoignable)";
+}
+
+// Cancels `cancellable` when the scope has not ended within the time limit.
+class Watchdog {
+public:
+    explicit Watchdog(GCancellable* cancellable)
+        : m_thread([this, cancellable] {
+              std::unique_lock lock(m_mutex);
+              if (!m_cv.wait_for(lock, kCredentialTimeout, [this] { return m_done; }))
+                  g_cancellable_cancel(cancellable);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The error text of a failed call (consumes the error).
+std::string take_error(GError* error, GCancellable* cancellable) {
+    std::string text;
+    if (g_cancellable_is_cancelled(cancellable))
+        text = "le service de secrets ne répond pas";
+    else if (error && error->message)
+        text = error->message;
+    else
+        text = "erreur inconnue du service de secrets";
+    if (error) g_error_free(error);
+    return "coffre d'identifiants : " + text;
+}
+
+// One owned GCancellable for the duration of a call.
+struct Cancellable {
+    GCancellable* ptr = g_cancellable_new();
+    ~Cancellable() { g_object_unref(ptr); }
+    Cancellable() = default;
+    Cancellable(const Cancellable&) = delete;
+    Cancellable& operator=(const Cancellable&) = delete;
+};
+
+#endif  // ORVAN_HAVE_LIBSECRET
+
+}  // namespace
+
+OpResult LinuxOs::credential_store(const std::string& service, const std::string& account,
+                                   const std::string& secret) {
+#ifdef ORVAN_HAVE_LIBSECRET
+    if (const std::string problem = session_bus_problem(*this); !problem.empty())
+        return OpResult::failure("coffre d'identifiants : " + problem);
+    const std::string label = "OrvanThelis : " + service + " (" + account + ")";
+    Cancellable c;
+    GError* error = nullptr;
+    gboolean ok = FALSE;
+    {
+        Watchdog watchdog(c.ptr);
+        ok = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+                                        label.c_str(), secret.c_str(), c.ptr, &error, "service",
+                                        service.c_str(), "account", account.c_str(), nullptr);
+    }
+    if (!ok || error) return OpResult::failure(take_error(error, c.ptr));
+    return OpResult::success();
+#else
     return Os::credential_store(service, account, secret);
+#endif
 }
-std::optional<std::string> LinuxOs::credential_read(const std::string& service, const std::string& account) const {
+
+std::optional<std::string> LinuxOs::credential_read(const std::string& service,
+                                                    const std::string& account) const {
+#ifdef ORVAN_HAVE_LIBSECRET
+    if (!session_bus_problem(*this).empty()) return std::nullopt;
+    Cancellable c;
+    GError* error = nullptr;
+    gchar* found = nullptr;
+    {
+        Watchdog watchdog(c.ptr);
+        found = secret_password_lookup_sync(credential_schema(), c.ptr, &error, "service",
+                                            service.c_str(), "account", account.c_str(), nullptr);
+    }
+    if (error) g_error_free(error);
+    if (!found) return std::nullopt;
+    std::string value(found);
+    secret_password_free(found);
+    return value;
+#else
     return Os::credential_read(service, account);
+#endif
 }
+
 OpResult LinuxOs::credential_delete(const std::string& service, const std::string& account) {
+#ifdef ORVAN_HAVE_LIBSECRET
+    if (const std::string problem = session_bus_problem(*this); !problem.empty())
+        return OpResult::failure("coffre d'identifiants : " + problem);
+    Cancellable c;
+    GError* error = nullptr;
+    {
+        Watchdog watchdog(c.ptr);
+        // False without an error only means there was nothing to delete.
+        secret_password_clear_sync(credential_schema(), c.ptr, &error, "service", service.c_str(),
+                                   "account", account.c_str(), nullptr);
+    }
+    if (error) return OpResult::failure(take_error(error, c.ptr));
+    return OpResult::success();
+#else
     return Os::credential_delete(service, account);
+#endif
 }
 
 }  // namespace orvan::platform

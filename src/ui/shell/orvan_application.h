@@ -20,19 +20,25 @@ public:
 void report_uncaught_from_ui(const std::exception_ptr& e);
 
 // Wraps a slot so that an error escaping it is reported like one escaping an event handler,
-// without unwinding through Qt's own frames. Connect every handler of ours through it.
+// without unwinding through Qt's own frames. Connect every handler of ours through it. The call
+// operator takes exactly the arguments the slot accepts, so Qt passes what the slot wants.
 template <class F>
-auto guard(F&& fn) {
-    return [fn = std::forward<F>(fn)](auto&&... args) {
+struct Guarded {
+    F fn;
+    template <class... A>
+        requires std::is_invocable_v<const F&, A...>
+    void operator()(A&&... args) const {
         try {
-            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
-                fn(std::forward<decltype(args)>(args)...);
-            else
-                fn();
+            fn(std::forward<A>(args)...);
         } catch (...) {
             report_uncaught_from_ui(std::current_exception());
         }
-    };
+    }
+};
+
+template <class F>
+Guarded<std::decay_t<F>> guard(F&& fn) {
+    return Guarded<std::decay_t<F>>{std::forward<F>(fn)};
 }
 
 }  // namespace orvan::ui

@@ -1,19 +1,43 @@
 #include "ui/shell/orvanthelis.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include "core/library/launch.h"
 #include "core/logging/log.h"
+#include "services/icons/badges.h"
+#include "services/icons/folder_icon.h"
+#include "services/icons/rounded.h"
+#include "services/icons/thumbs.h"
+#include "ui/effects/themes.h"
+#include "ui/shell/orvan_application.h"
+#include "ui/view/game_list.h"
+#include "ui/view/grid_controller.h"
+#include "platform/os.h"
 
 namespace orvan::ui {
 
 namespace {
+
 const log::Logger& logger() {
     static const log::Logger l = log::get("ui.shell");
     return l;
 }
+
 constexpr int kWindowWidth = 750;
 constexpr int kWindowHeight = 500;
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
 }  // namespace
 
 OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
@@ -24,31 +48,167 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 1. Translucent window, no automatic background fill.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    // 2. The library.
+    // 2. The library and the view state.
     m_library.load();
     // 3. Title and size.
     setWindowTitle(QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
     resize(kWindowWidth, kWindowHeight);
+    // 5. Background label and picture.
+    m_bg_label = new QLabel(this);
+    m_bg_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_bg_label->lower();
+    {
+        std::error_code ec;
+        if (!m_ctx.background_img_path.empty() && std::filesystem::exists(m_ctx.background_img_path, ec)) {
+            QPixmap pm;
+            if (pm.load(qs(m_ctx.background_img_path.string())) && !pm.isNull()) m_background = pm;
+        }
+    }
+    _place_background();
+    // 6. Theme.
+    apply_theme(QStringLiteral("Thelis"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    // The window keeps the size it is given (750 × 500 windowed) even when the frame's controls
+    // would ask for more; they are laid out in what there is.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    // 7. Top bar.
+    auto* top_bar = new QWidget(this);
+    build_top_bar(top_bar);
+    root->addWidget(top_bar);
+
+    // 8. Grid and star field.
+    m_grid = new GameList(this);
+    m_stars.bg_label = m_bg_label;
+    m_stars.grid = m_grid;
+    try {
+        install_starfield(this, m_stars);
+    } catch (const std::exception& e) {
+        logger().warning("Champ d'étoiles indisponible: {}", e.what());
+    }
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")), this, guard([this] { spawn_now(m_stars, 12); }));
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")), this, guard([this] { spawn_now(m_stars, 18); }));
+    m_grid->set_icon_px(m_icon_px);
+
+    // 9. Brightness overlay under the grid.
+    m_bg_light = create_brightness_overlay(this, m_grid);
+    m_grid->bg_light = m_bg_light;
+
+    // 10. Grid signals, the grid controller with its video pool.
+    const auto cache_dir = m_ctx.paths.cache_dir;
+    GridIcons icons;
+    icons.static_icon = [cache_dir](const library::GameRecord& g, int size) -> QIcon {
+        const auto icon = g.icon();
+        if (icon && !icon->empty()) return services::rounded_thumb(cache_dir, qs(*icon), size);
+        if (g.is_folder()) return services::_folder_qicon(size);
+        const std::string p = g.platform();
+        return services::_platform_badge_icon(p.empty() ? QStringLiteral("Custom") : qs(p), size);
+    };
+    icons.frame_icon = [](const QPixmap& frame, int size) { return services::rounded_icon_from_pixmap(frame, size); };
+    m_grid_ctl = std::make_unique<GridController>(m_grid, std::move(icons));
+    m_grid_ctl->set_icon_px(m_icon_px);
+    m_grid_ctl->lookup = [this](const QString& id) { return m_library._get_by_id(id.toStdString()); };
+    m_grid_ctl->labels_shown = [this] { return m_prefs.get_bool("grid_show_labels", true); };
+    m_grid->on_dropped_paths = [this](const QStringList& paths) { add_dropped_paths(paths); };
+    connect(m_grid, &GameList::visibleGidsChanged, this,
+            guard([this](const QStringList& ids) { m_grid_ctl->_on_visible_gids_changed(ids); }));
+    connect(m_grid, &QListWidget::itemDoubleClicked, this, guard([this](QListWidgetItem* item) {
+                if (!item) return;
+                auto g = m_library._get_by_id(item->data(kIdRole).toString().toStdString());
+                if (!g) return;
+                if (g->is_folder()) {
+                    not_available_yet(QStringLiteral("Ouverture des dossiers"));
+                    return;
+                }
+                launch_selected();
+            }));
+    QTimer::singleShot(0, m_grid, [grid = QPointer<GameList>(m_grid)] {
+        if (grid) grid->_emit_visible();
+    });
+
+    // 11. Footer, shortcuts, side bar.
+    auto* footer = new QWidget(this);
+    build_footer(footer);
+    build_shortcuts();
+    auto* side = new QWidget(this);
+    build_side_bar(side);
+
+    // 12. Centre row.
+    auto* centre = new QHBoxLayout();
+    centre->setContentsMargins(8, 8, 8, 8);
+    centre->setSpacing(12);
+    centre->addWidget(side, 0);
+    auto* column = new QVBoxLayout();
+    column->addWidget(m_grid, 1);
+    column->addWidget(footer);
+    centre->addLayout(column, 1);
+    root->addLayout(centre, 1);
+
+    // 13. Floating tutorial button.
+    m_btn_tutorial = new QPushButton(QStringLiteral("📚 Utilisation"), this);
+    m_btn_tutorial->setFixedSize(120, 40);
+    m_btn_tutorial->setToolTip(QStringLiteral("Ouvrir le tutoriel d'utilisation complet"));
+    m_btn_tutorial->setStyleSheet(QStringLiteral(
+        "QPushButton{color:white;font-weight:bold;font-size:12px;border:2px solid #1a365d;border-radius:8px;}"
+        "QPushButton:hover{border:2px solid #2c5282;}"));
+    connect(m_btn_tutorial, &QPushButton::clicked, this,
+            guard([this] { not_available_yet(QStringLiteral("Le tutoriel")); }));
+    m_btn_tutorial->move(width() - 140, height() - 60);
+    m_btn_tutorial->raise();
+
+    // 14. Background again, profiles, first pass.
+    _place_background();
+    refresh_profiles();
+    apply_filters(false);
+
+    // 15. Shortcut folders.
+    watch_shortcut_folders();
+
     // 16. Window mode.
     decide_window_mode();
+
+    // 17. Background label at the bottom again.
+    m_bg_label->lower();
 }
 
 OrvanThelis::~OrvanThelis() = default;
 
+void OrvanThelis::not_available_yet(const QString& what) {
+    if (m_status) m_status->setText(what + QStringLiteral(" : bientôt disponible."));
+}
+
+void OrvanThelis::apply_theme(const QString& name) {
+    ui::apply_theme(this, name, m_base_font_px, m_ctx.paths.root_dir);
+    m_dark_rule_added = false;
+    if (m_background.isNull()) {
+        // Without a picture the window is dark behind the themed widgets (rule added once).
+        setStyleSheet(styleSheet() + QStringLiteral("\nQWidget{background-color:#0b1020;}"));
+        m_dark_rule_added = true;
+    }
+}
+
+// ---- window modes ---------------------------------------------------------------------------
+
 void OrvanThelis::decide_window_mode() {
     if (m_ctx.safe_mode) return;  // windowed, whatever the preference says
     try {
-        if (m_prefs.get_bool("force_fullscreen_startup", true))
+        if (m_prefs.get_bool("force_fullscreen_startup", true)) {
             enter_fullscreen();
-        else
+        } else {
             resize(kWindowWidth, kWindowHeight);
+            if (m_btn_fullscreen) {
+                m_btn_fullscreen->setText(QStringLiteral("⤢ Mode fenêtre"));
+                m_btn_fullscreen->setChecked(false);
+            }
+        }
     } catch (...) {
         enter_fullscreen();
     }
 }
 
 void OrvanThelis::show_in_chosen_mode() {
-    if (m_is_fullscreen) {
+    if (_is_fullscreen) {
         if (!isFullScreen()) showFullScreen();
     } else if (!isVisible()) {
         show();
@@ -56,36 +216,47 @@ void OrvanThelis::show_in_chosen_mode() {
 }
 
 void OrvanThelis::enter_fullscreen() {
-    if (m_is_fullscreen) return;
+    if (_is_fullscreen) return;
     try {
         QScreen* screen = QGuiApplication::primaryScreen();
         move(0, 0);
         if (screen) resize(screen->geometry().size());
         setWindowFlag(Qt::FramelessWindowHint, true);
         showFullScreen();
-        m_is_fullscreen = true;
+        _is_fullscreen = true;
+        if (m_btn_fullscreen) {
+            m_btn_fullscreen->setText(QStringLiteral("⤢ Plein écran"));
+            m_btn_fullscreen->setChecked(true);
+        }
+        _place_background();
         raise();
         activateWindow();
         if (pos() != QPoint(0, 0)) {
-            logger().info("Correction position fenêtre: ({}, {}, {}, {}) -> (0,0)", geometry().x(),
-                          geometry().y(), geometry().width(), geometry().height());
+            const QRect g = geometry();
+            logger().info("Correction position fenêtre: ({}, {}, {}, {}) -> (0,0)", g.x(), g.y(), g.width(),
+                          g.height());
             move(0, 0);
         }
     } catch (const std::exception& e) {
         logger().error("Erreur entrée plein écran: {}", e.what());
         setWindowFlag(Qt::FramelessWindowHint, true);
         showMaximized();
-        m_is_fullscreen = true;
+        _is_fullscreen = true;
         move(0, 0);
     }
 }
 
 void OrvanThelis::exit_fullscreen() {
-    if (!m_is_fullscreen) return;
+    if (!_is_fullscreen) return;
     try {
         setWindowFlag(Qt::FramelessWindowHint, false);
         showNormal();
-        m_is_fullscreen = false;
+        _is_fullscreen = false;
+        if (m_btn_fullscreen) {
+            m_btn_fullscreen->setText(QStringLiteral("⤢ Mode fenêtre"));
+            m_btn_fullscreen->setChecked(false);
+        }
+        _place_background();
         resize(kWindowWidth, kWindowHeight);
     } catch (const std::exception& e) {
         logger().error("Erreur sortie plein écran: {}", e.what());
@@ -93,10 +264,216 @@ void OrvanThelis::exit_fullscreen() {
 }
 
 void OrvanThelis::toggle_fullscreen() {
-    if (m_is_fullscreen)
+    if (_is_fullscreen)
         exit_fullscreen();
     else
         enter_fullscreen();
+}
+
+void OrvanThelis::_place_background() {
+    if (!m_bg_label) return;
+    m_bg_label->setGeometry(rect());
+    if (m_background.isNull()) {
+        m_bg_label->clear();
+        return;
+    }
+    const QSize sz = m_bg_label->size();
+    if (sz.width() < 2 || sz.height() < 2) {
+        m_bg_label->clear();
+        return;
+    }
+    qreal ratio = 1.0;
+    if (QScreen* s = QGuiApplication::primaryScreen()) ratio = std::max<qreal>(1.0, s->devicePixelRatio());
+    const QSize target(static_cast<int>(sz.width() * ratio), static_cast<int>(sz.height() * ratio));
+    QPixmap scaled = m_background.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int dx = std::max(0, (scaled.width() - target.width()) / 2);
+    const int dy = std::max(0, (scaled.height() - target.height()) / 2);
+    QPixmap cropped = scaled.copy(dx, dy, target.width(), target.height());
+    cropped.setDevicePixelRatio(ratio);
+    m_bg_label->setPixmap(cropped);
+}
+
+void OrvanThelis::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    place_star_layers(this, m_stars);
+    _place_background();
+    if (m_btn_tutorial) {
+        m_btn_tutorial->move(width() - 140, height() - 60);
+        m_btn_tutorial->raise();
+    }
+}
+
+void OrvanThelis::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    apply_star_prefs(this, m_stars, m_prefs);
+    stack_star_layers(m_stars);
+}
+
+// ---- HDR and power ----------------------------------------------------------------------------
+
+void OrvanThelis::toggle_hdr() {
+    // Win+Alt+B: VK_LWIN, VK_MENU, "B".
+    const auto r = platform::os().send_key_chord({0x5B, 0x12, 0x42});
+    if (r.ok) {
+        logger().info("Raccourci Win+Alt+B envoyé pour basculer HDR.");
+        return;
+    }
+    const std::string exc = "OSError: " + r.error;
+    logger().log(log::Level::Error,
+                 fmt::format("Échec envoi Win+Alt+B ({}). Ouverture des paramètres HDR en secours.", r.error), &exc);
+    open_hdr_settings();
+}
+
+void OrvanThelis::open_hdr_settings() {
+    logger().debug("Lancement ms-settings:display-hdr");
+    const auto r = platform::os().shell_open("ms-settings:display-hdr");
+    if (r.ok) return;
+    logger().warning("ms-settings:display-hdr indisponible ({}), fallback sur ms-settings:display", r.error);
+    (void)platform::os().shell_open("ms-settings:display");
+}
+
+void OrvanThelis::shutdown_pc() {
+    if (!prompts().question(this, QStringLiteral("Éteindre le PC"),
+                            QStringLiteral("Voulez-vous vraiment éteindre l’ordinateur maintenant ?")))
+        return;
+    const auto r = platform::os().power_off();
+    if (!r.ok)
+        prompts().critical(this, QStringLiteral("Erreur"),
+                           QStringLiteral("Impossible d'éteindre le PC:\n") + qs(r.error));
+}
+
+void OrvanThelis::watch_shortcut_folders() {
+    auto& os = platform::os();
+    m_watcher = new QFileSystemWatcher(this);
+    auto under = [&](const char* var, const char* fallback, const char* rest) -> std::optional<std::filesystem::path> {
+        const std::string win = os.getenv(var).value_or(fallback) + std::string("/") + rest;
+        if (auto mapped = os.from_windows_path(win)) return *mapped;
+        return std::filesystem::path(win);
+    };
+    std::vector<std::filesystem::path> folders;
+    if (auto p = under("ProgramData", "C:/ProgramData", "Microsoft/Windows/Start Menu/Programs")) folders.push_back(*p);
+    if (auto p = under("PUBLIC", "C:/Users/Public", "Desktop")) folders.push_back(*p);
+    if (auto home = os.home_dir()) folders.push_back(*home / "Desktop");
+    for (const auto& f : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(f, ec)) m_watcher->addPath(qs(f.string()));
+    }
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, guard([this](const QString& p) {
+                if (m_status)
+                    m_status->setText(QStringLiteral("Changement détecté: %1 — penser à rescanner.").arg(p));
+            }));
+}
+
+// ---- library and view -------------------------------------------------------------------------
+
+view::FilterInputs OrvanThelis::filter_inputs() const {
+    view::FilterInputs in;
+    in.search = m_search ? m_search->text().toStdString() : std::string();
+    const QString profile = m_profile_box ? m_profile_box->currentText() : QString();
+    in.profile = profile.isEmpty() ? std::string(view::kAllProfile) : profile.toStdString();
+    in.chip = _chip_filter.toStdString();
+    in.sort_text = m_sort_box ? m_sort_box->currentText().toStdString() : std::string(view::kDefaultSortEntry);
+    in.sort_desc = m_sort_desc;
+    in.folder = _cur_folder;
+    return in;
+}
+
+void OrvanThelis::apply_filters(bool animate) {
+    view::FilterResult r = view::filter_pass(m_library.games(), filter_inputs());
+    m_filtered = std::move(r.filtered);
+    if (animate && m_prefs.get_bool("animations_enabled", true) && m_grid) {
+        auto* anim = new QPropertyAnimation(m_grid, "windowOpacity", this);
+        anim->setDuration(160);
+        anim->setStartValue(0.6);
+        anim->setEndValue(1.0);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    _update_chip_badges(r.counts);
+    reload_grid();
+}
+
+void OrvanThelis::reload_grid() {
+    if (m_grid_ctl) m_grid_ctl->reload_grid(m_filtered);
+}
+
+void OrvanThelis::_on_chip_clicked(const QString& key) {
+    _chip_filter = key;
+    apply_filters(true);
+}
+
+void OrvanThelis::toggle_sort_dir() {
+    m_sort_desc = !m_sort_desc;
+    _update_sort_dir_button();
+    apply_filters(true);
+}
+
+void OrvanThelis::_update_sort_dir_button() {
+    if (!m_btn_sort_dir) return;
+    m_btn_sort_dir->setText(qs(std::string(view::sort_dir_text(m_sort_desc))));
+    m_btn_sort_dir->setToolTip(qs(std::string(view::sort_dir_tooltip(m_sort_desc))));
+}
+
+void OrvanThelis::refresh_profiles() {
+    if (!m_profile_box) return;
+    const QString previous = m_profile_box->currentText();
+    QStringList names;
+    for (const auto& n : view::profile_names(m_library.games())) names.push_back(qs(n));
+    // The selection the user had stays when it still exists, else "All": a refill never
+    // narrows the view to a profile the user did not pick.
+    int index = names.indexOf(previous.isEmpty() ? QStringLiteral("All") : previous);
+    if (index < 0) index = names.indexOf(QStringLiteral("All"));
+    const bool was = m_profile_box->blockSignals(true);
+    m_profile_box->clear();
+    m_profile_box->addItems(names);
+    m_profile_box->setCurrentIndex(std::max(0, index));
+    m_profile_box->blockSignals(was);
+}
+
+void OrvanThelis::_update_chip_badges(const view::ChipCounts& counts) {
+    if (!m_chip_group) return;
+    try {
+        const auto& table = view::chip_table();
+        for (size_t i = 0; i < table.size(); ++i) {
+            QPushButton* b = chip_button(qs(std::string(table[i].key)));
+            if (!b) continue;
+            b->setText(qs(view::chip_caption_with_count(b->text().toStdString(), counts.by_chip[i])));
+        }
+    } catch (...) {
+        // the captions stay as they were
+    }
+}
+
+QPushButton* OrvanThelis::chip_button(const QString& key) const {
+    if (!m_chip_group) return nullptr;
+    for (QAbstractButton* b : m_chip_group->buttons())
+        if (b->property("chip_key").toString() == key) return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+library::GamePtr OrvanThelis::selected_game() const {
+    if (!m_grid || !m_grid->currentItem()) return nullptr;
+    return m_library._get_by_id(m_grid->currentItem()->data(kIdRole).toString().toStdString());
+}
+
+QSet<QString> OrvanThelis::_get_selected_ids() const {
+    return m_grid_ctl ? m_grid_ctl->_get_selected_ids() : QSet<QString>();
+}
+
+void OrvanThelis::launch_selected() {
+    library::GamePtr g = selected_game();
+    if (!g || g->is_folder()) return;
+    const auto outcome = library::launch_game(*g, platform::os());
+    if (!outcome.ok()) {
+        prompts().critical(this, app_title(), qs(library::launch_error_text(outcome.error)));
+        return;
+    }
+    m_library.save();
+    apply_filters(false);
+}
+
+void OrvanThelis::add_dropped_paths(const QStringList&) {
+    not_available_yet(QStringLiteral("L'ajout par glisser-déposer"));
 }
 
 }  // namespace orvan::ui

@@ -1,15 +1,33 @@
 #pragma once
-// The main window: composition root of the library, the view state and the widgets; it wires
-// one controller per subsystem. UI thread only.
+// The main window: composition root of the library, the view state and the widgets. It builds
+// the frame (top bar, side bar, grid, footer), and wires one controller per subsystem; the
+// operations of the view and the library are forwarded to them. UI thread only.
 
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/library/library.h"
 #include "core/utils/prefs.h"
+#include "core/view/filter.h"
+#include "ui/effects/starfield.h"
 #include "ui/shell/app_context.h"
 
+class QFrame;
+class QMenu;
+
 namespace orvan::ui {
+
+class GameList;
+class GridController;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -17,29 +35,122 @@ public:
     explicit OrvanThelis(AppContext ctx, QWidget* parent = nullptr);
     ~OrvanThelis() override;
 
-    // Window modes.
+    // ---- window modes, background, system ------------------------------------------------
     void enter_fullscreen();
     void exit_fullscreen();
     void toggle_fullscreen();
-    bool is_fullscreen_mode() const { return m_is_fullscreen; }
-
-    // Shows the window in the mode its construction chose (start-up step after the splash).
+    bool is_fullscreen_mode() const { return _is_fullscreen; }
+    // Shows the window in the mode its construction chose (start-up, after the splash).
     void show_in_chosen_mode();
+    void _place_background();
+    void toggle_hdr();
+    void open_hdr_settings();
+    void shutdown_pc();
 
+    // ---- library and view ----------------------------------------------------------------
+    void apply_filters(bool animate = true);
+    void _on_chip_clicked(const QString& key);
+    void toggle_sort_dir();
+    void _update_sort_dir_button();
+    void refresh_profiles();
+    void _update_chip_badges(const view::ChipCounts& counts);
+    void reload_grid();
+    library::GamePtr _get_by_id(const std::string& id) const { return m_library._get_by_id(id); }
+    library::GamePtr selected_game() const;
+    QSet<QString> _get_selected_ids() const;
+    void launch_selected();
+    void add_dropped_paths(const QStringList& paths);
+
+    // ---- accessors (tests and controllers) -----------------------------------------------
     library::Library& library() { return m_library; }
     const library::Games& games() const { return m_library.games(); }
+    const library::Games& filtered() const { return m_filtered; }
     const AppContext& context() const { return m_ctx; }
     Prompts& prompts() { return *m_ctx.prompts; }
     prefs::PrefsStore& prefs() { return m_prefs; }
+    GameList* grid() const { return m_grid; }
+    GridController* grid_controller() const { return m_grid_ctl.get(); }
+    QLabel* status_label() const { return m_status; }
+    QPushButton* fullscreen_button() const { return m_btn_fullscreen; }
+    QPushButton* tutorial_button() const { return m_btn_tutorial; }
+    QLineEdit* search_box() const { return m_search; }
+    QComboBox* profile_box() const { return m_profile_box; }
+    QComboBox* sort_box() const { return m_sort_box; }
+    QPushButton* sort_dir_button() const { return m_btn_sort_dir; }
+    QLabel* logo_label() const { return m_logo; }
+    QLabel* background_label() const { return m_bg_label; }
+    QButtonGroup* chip_group() const { return m_chip_group; }
+    QPushButton* chip_button(const QString& key) const;
+    QFileSystemWatcher* folder_watcher() const { return m_watcher; }
+    const std::optional<std::string>& current_folder() const { return _cur_folder; }
+    const QString& chip_filter() const { return _chip_filter; }
+    bool sort_desc() const { return m_sort_desc; }
+    int base_font_px() const { return m_base_font_px; }
+    int icon_px() const { return m_icon_px; }
+    StarField& stars() { return m_stars; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void build_top_bar(QWidget* bar);
+    void build_side_bar(QWidget* side);
+    void build_footer(QWidget* footer);
+    void build_shortcuts();
+    void watch_shortcut_folders();
     void decide_window_mode();
+    void apply_theme(const QString& name);
+    void not_available_yet(const QString& what);
+    view::FilterInputs filter_inputs() const;
 
     AppContext m_ctx;
     prefs::PrefsStore m_prefs;
     library::Library m_library;
-    bool m_is_fullscreen = false;
-    bool m_closing = false;
+
+    // View state.
+    library::Games m_filtered;
+    std::optional<std::string> _cur_folder;
+    QString _chip_filter;
+    bool m_sort_desc = false;
+
+    // Window state.
+    bool _is_fullscreen = false;
+    bool _closing = false;
+    bool _scan_running = false;
+    int m_base_font_px = 16;
+    int m_icon_px = 150;
+    QPixmap m_background;
+    bool m_dark_rule_added = false;
+
+    // Widgets.
+    QLabel* m_bg_label = nullptr;
+    QLabel* m_logo = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_profile_box = nullptr;
+    QComboBox* m_scan_mode_box = nullptr;
+    QComboBox* m_sort_box = nullptr;
+    QComboBox* m_theme_box = nullptr;
+    QPushButton* m_btn_sort_dir = nullptr;
+    QPushButton* m_btn_hdr = nullptr;
+    QPushButton* m_btn_parent = nullptr;
+    QPushButton* m_btn_add = nullptr;
+    QPushButton* m_btn_web_icon = nullptr;
+    QPushButton* m_btn_options = nullptr;
+    QPushButton* m_btn_fullscreen = nullptr;
+    QPushButton* m_btn_close = nullptr;
+    QPushButton* m_btn_shutdown = nullptr;
+    QPushButton* m_btn_tutorial = nullptr;
+    QMenu* m_add_menu = nullptr;
+    QList<QFrame*> m_separators;
+    QButtonGroup* m_chip_group = nullptr;
+    GameList* m_grid = nullptr;
+    QPointer<QWidget> m_bg_light;
+    QLabel* m_status = nullptr;
+    QList<QWidget*> m_scan_controls;
+    QFileSystemWatcher* m_watcher = nullptr;
+    StarField m_stars;
+    std::unique_ptr<GridController> m_grid_ctl;
 };
 
 }  // namespace orvan::ui

@@ -1,0 +1,165 @@
+#include "core/discovery/exe_heuristics.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/utils/text.h"
+
+namespace orvan::discovery {
+
+namespace fs = std::filesystem;
+
+const std::array<std::string_view, 74> EXCLUDE_KEYWORDS = {
+    "unins",      "uninstall",    "setup",      "install",       "installer",   "msi",
+    "bootstrap",  "bootstrapper", "updater",    "update",        "autoupdate",  "auto-update",
+    "patcher",    "repair",       "repairtool", "redist",        "redistributable", "vc_redist",
+    "vcredist",   "visualc",      "vcruntime",  "dxsetup",       "dxwebsetup",  "directx",
+    "oalinst",    "openal",       "xna",        "netfx",         "dotnet",      "dotnetfx",
+    "ndp",        "physx",        "vulkan",     "opengl",        "crash",       "crashpad",
+    "crashreport", "crashreporter", "errorreport", "report",     "telemetry",   "logger",
+    "log",        "helper",       "support",    "service",       "services",    "agent",
+    "tool",       "tools",        "utility",    "uploader",      "downloader",  "sync",
+    "overlay",    "benchmark",    "editor",     "config",        "settings",    "option",
+    "server",     "dedicated",    "console",    "diagnostic",    "debug",       "dbg",
+    "test",       "staging",      "sample",     "example",       "cef",         "readme",
+    "license",    "licence",
+};
+
+namespace {
+
+constexpr std::string_view kAlwaysRefused[] = {"unins", "uninstall", "setup", "install"};
+constexpr std::string_view kStoreMarkers[] = {"/steamapps/common/", "/gog galaxy/games/",
+                                              "/gog games/", "/ubisoft game launcher/games/"};
+constexpr std::string_view kDataExtensions[] = {".bin",  ".bnk",   ".cpk",   ".dat",
+                                                ".idx",  ".pak",   ".ucas",  ".utoc",
+                                                ".asset", ".forge", ".uasset"};
+constexpr std::uintmax_t kDataSizeThreshold = std::uintmax_t(150) * 1024 * 1024;
+constexpr std::string_view kBuildFolders[] = {"bin", "win64", "win32", "binaries", "retail",
+                                              "release"};
+constexpr std::string_view kEngineParts[] = {"unity", "unreal", "ue4", "ue5",
+                                             "godot", "game",   "client"};
+
+bool contains_any(const std::string& s, const auto& parts) {
+    return std::any_of(std::begin(parts), std::end(parts),
+                       [&](std::string_view p) { return s.find(p) != std::string::npos; });
+}
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A data file of at least 150 MiB directly in `dir`; unreadable entries are skipped.
+bool has_big_data_file(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec) || fec) continue;
+        const std::string ext = text::lower(it->path().extension().string());
+        if (std::find(std::begin(kDataExtensions), std::end(kDataExtensions), ext) ==
+            std::end(kDataExtensions))
+            continue;
+        const auto size = it->file_size(fec);
+        if (!fec && size >= kDataSizeThreshold) return true;
+    }
+    return false;
+}
+
+bool second_chance(const fs::path& file, const std::string& lname) {
+    std::error_code ec;
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    if (!fs::is_directory(dir, ec)) return false;
+    fs::path full = fs::absolute(dir, ec);
+    if (ec) full = dir;
+    std::string folder = full.string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    folder = text::lower(folder);
+    if (contains_any(folder, kStoreMarkers)) return true;
+    if (has_big_data_file(dir)) return true;
+    for (const auto& comp : full) {
+        const std::string c = text::lower(comp.string());
+        if (std::find(std::begin(kBuildFolders), std::end(kBuildFolders), c) != std::end(kBuildFolders))
+            return true;
+    }
+    return contains_any(lname, kEngineParts);
+}
+
+void walk_exes(const fs::path& dir, std::vector<fs::path>& out, int depth) {
+    if (depth > 256) return;
+    std::vector<fs::path> subdirs;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        const auto st = it->symlink_status(sec);
+        if (sec) continue;
+        if (fs::is_directory(st)) {
+            subdirs.push_back(it->path());
+            continue;
+        }
+        if (ends_with(text::lower(it->path().filename().string()), ".exe")) {
+            // A link to a folder named *.exe is not an executable.
+            if (fs::is_symlink(st) && fs::is_directory(it->path(), sec)) continue;
+            out.push_back(it->path());
+        }
+    }
+    for (const auto& sub : subdirs) walk_exes(sub, out, depth + 1);
+}
+
+}  // namespace
+
+bool is_probable_game_exe(const fs::path& path, int min_size_mb, bool include_launchers,
+                          bool allow_tiny) {
+    try {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) || ec) return false;
+        const std::string lname = text::lower(path.filename().string());
+        if (!ends_with(lname, ".exe")) return false;
+        if (contains_any(lname, kAlwaysRefused)) return false;
+        if (contains_any(lname, EXCLUDE_KEYWORDS)) return false;
+        if (!include_launchers && lname.find("launcher") != std::string::npos) return false;
+        const auto bytes = fs::file_size(path, ec);
+        const double size_mb = ec ? 0.0 : static_cast<double>(bytes) / 1048576.0;
+        if (size_mb >= static_cast<double>(min_size_mb)) return true;
+        if (!allow_tiny) return false;
+        return second_chance(path, lname);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<fs::path> find_exe_files(const fs::path& folder) {
+    std::vector<fs::path> out;
+    walk_exes(folder, out, 0);
+    return out;
+}
+
+std::optional<fs::path> largest_probable_exe(const fs::path& folder, const ScanParams& params,
+                                             bool second_chance_too) {
+    const auto files = find_exe_files(folder);
+    std::vector<std::pair<std::uintmax_t, fs::path>> sized;
+    sized.reserve(files.size());
+    for (const auto& f : files) {
+        std::error_code ec;
+        auto size = fs::file_size(f, ec);
+        if (ec) {
+            if (ec == std::errc::no_such_file_or_directory) {
+                size = 0;
+            } else {
+                throw fs::filesystem_error("taille illisible", f, ec);
+            }
+        }
+        sized.emplace_back(size, f);
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [size, f] : sized) {
+        if (is_probable_game_exe(f, params)) return f;
+        if (second_chance_too &&
+            is_probable_game_exe(f, params.min_size_mb, params.include_launchers, true))
+            return f;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvan::discovery

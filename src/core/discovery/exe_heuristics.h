@@ -1,0 +1,38 @@
+#pragma once
+// Telling a game's executable from the programs shipped beside it. Stateless queries of the
+// file system; any thread.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/discovery/scan_config.h"
+
+namespace orvan::discovery {
+
+// Lower-case keywords refused anywhere in the lower-cased file name, in their order.
+extern const std::array<std::string_view, 74> EXCLUDE_KEYWORDS;
+
+// True when `path` looks like a game's executable. Never fails: any error is a refusal.
+bool is_probable_game_exe(const std::filesystem::path& path, int min_size_mb,
+                          bool include_launchers, bool allow_tiny = false);
+inline bool is_probable_game_exe(const std::filesystem::path& path, const ScanParams& p) {
+    return is_probable_game_exe(path, p.min_size_mb, p.include_launchers, p.allow_tiny);
+}
+
+// Every file named *.exe (any letter case) in `folder` and all its subfolders, in walk order:
+// a folder's own files before its subfolders. Unreadable folders are skipped; links to folders
+// are not followed.
+std::vector<std::filesystem::path> find_exe_files(const std::filesystem::path& folder);
+
+// The largest probable executable of a game folder: the *.exe files ordered by size, largest
+// first (a vanished file counts 0, equal sizes keep walk order), and the first one the
+// predicate accepts with `params` (or, with `second_chance`, with `allow_tiny` forced on).
+// No value when none passes. Throws std::filesystem::filesystem_error when a size can't be read.
+std::optional<std::filesystem::path> largest_probable_exe(const std::filesystem::path& folder,
+                                                          const ScanParams& params,
+                                                          bool second_chance = false);
+
+}  // namespace orvan::discovery

@@ -1,0 +1,177 @@
+#include "core/discovery/scanners/common.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/utils/text.h"
+
+namespace orvan::discovery::detail {
+
+namespace {
+constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t(64) * 1024 * 1024;
+
+bool ends_with(const std::string& s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void walk_matching(const fs::path& dir, std::string_view suffix, std::vector<fs::path>& out, int depth) {
+    if (depth > 256) return;
+    std::vector<fs::path> subdirs;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        const auto st = it->symlink_status(sec);
+        if (sec) continue;
+        if (fs::is_directory(st)) {
+            subdirs.push_back(it->path());
+        } else if (ends_with(text::lower(it->path().filename().string()), suffix)) {
+            out.push_back(it->path());
+        }
+    }
+    for (const auto& s : subdirs) walk_matching(s, suffix, out, depth + 1);
+}
+}  // namespace
+
+library::GamePtr candidate(const std::string& id, const std::string& name,
+                           const std::string& platform, const std::string& command,
+                           const std::string& workdir, const std::string& tags) {
+    library::NewRecord r;
+    r.id = id;
+    r.name = name;
+    r.platform = platform;
+    r.command = command;
+    r.workdir = workdir;
+    r.tags = tags;
+    return library::make_record(r);
+}
+
+std::string drop_invalid_utf8(std::string_view b) {
+    std::string out;
+    out.reserve(b.size());
+    size_t i = 0;
+    while (i < b.size()) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        size_t n = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07;
+        } else {
+            ++i;
+            continue;
+        }
+        bool ok = i + n < b.size();
+        for (size_t k = 1; ok && k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(b[i + k]);
+            if ((d & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (ok) {
+            const bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
+            const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+            if (overlong || surrogate || cp > 0x10FFFF) ok = false;
+        }
+        if (!ok) {
+            ++i;  // drop the lead byte; what follows is examined on its own
+            continue;
+        }
+        out.append(b.substr(i, n + 1));
+        i += n + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> read_text_file(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > kMaxTextFileBytes) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return drop_invalid_utf8(ss.str());
+}
+
+bool is_dir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+bool path_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+std::vector<fs::path> list_dir(const fs::path& dir, bool folders_only) {
+    std::vector<fs::path> out;
+    for (fs::directory_iterator it(dir), end; it != end; ++it) {
+        if (folders_only && !is_dir(it->path())) continue;
+        out.push_back(it->path());
+    }
+    return out;
+}
+
+std::vector<fs::path> list_dir_quiet(const fs::path& dir, bool folders_only) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (folders_only && !is_dir(it->path())) continue;
+        out.push_back(it->path());
+    }
+    return out;
+}
+
+std::vector<fs::path> files_matching(const fs::path& dir, std::string_view prefix,
+                                     std::string_view suffix) {
+    std::vector<fs::path> out;
+    for (const auto& p : list_dir_quiet(dir, false)) {
+        const std::string n = text::lower(p.filename().string());
+        if (n.size() >= prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+            ends_with(n, suffix) && is_file(p))
+            out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<fs::path> files_matching_deep(const fs::path& dir, std::string_view suffix) {
+    std::vector<fs::path> out;
+    walk_matching(dir, suffix, out, 0);
+    return out;
+}
+
+std::string stem_of(const fs::path& p) { return p.stem().string(); }
+std::string name_of(const fs::path& p) { return p.filename().string(); }
+std::string path_text(const fs::path& p) { return p.string(); }
+
+const std::vector<RegKeyRef>& uninstall_keys() {
+    static const std::vector<RegKeyRef> keys = {
+        {platform::RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+        {platform::RegRoot::LocalMachine,
+         "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+        {platform::RegRoot::CurrentUser, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+    };
+    return keys;
+}
+
+std::optional<std::string> reg_text(const RegKeyRef& key, const std::string& name) {
+    auto v = platform::os().reg_value(key.root, key.path, name);
+    if (!v) return std::nullopt;
+    if (v->type != platform::RegType::String && v->type != platform::RegType::ExpandString)
+        throw std::runtime_error("valeur de registre non textuelle : " + name);
+    return v->text;
+}
+
+}  // namespace orvan::discovery::detail

@@ -1,0 +1,162 @@
+#include "core/steam/steam_http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace orvan::steam {
+
+namespace {
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    std::string* body;
+    std::size_t max_body;
+    bool too_large = false;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->body->size() + n > sink->max_body) {
+        sink->too_large = true;
+        return 0;  // makes libcurl stop with a write error
+    }
+    sink->body->append(data, n);
+    return n;
+}
+
+bool is_unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+void replace_all(std::string& text, const std::string& what, const std::string& by) {
+    if (what.empty()) return;
+    for (size_t pos = text.find(what); pos != std::string::npos;
+         pos = text.find(what, pos + by.size()))
+        text.replace(pos, what.size(), by);
+}
+
+}  // namespace
+
+std::string url_without_query(const std::string& url) {
+    const size_t cut = url.find_first_of("?#");
+    return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+std::string url_encode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if (is_unreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string with_query(const std::string& url, const QueryParams& params) {
+    if (params.empty()) return url;
+    std::string out = url;
+    out += url.find('?') == std::string::npos ? '?' : '&';
+    bool first = true;
+    for (const auto& [k, v] : params) {
+        if (!first) out += '&';
+        first = false;
+        out += url_encode(k) + "=" + url_encode(v);
+    }
+    return out;
+}
+
+std::string redact(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    replace_all(text, secret, "***");
+    const std::string encoded = url_encode(secret);
+    if (encoded != secret) replace_all(text, encoded, "***");
+    return text;
+}
+
+HttpClient::HttpClient(std::string user_agent, std::size_t max_body)
+    : m_user_agent(std::move(user_agent)), m_max_body(max_body) {
+    global_init();
+    m_handle = curl_easy_init();
+}
+
+HttpClient::~HttpClient() {
+    if (m_handle) curl_easy_cleanup(static_cast<CURL*>(m_handle));
+}
+
+HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s) {
+    std::lock_guard lock(m_mutex);
+    HttpResult r;
+    CURL* h = static_cast<CURL*>(m_handle);
+    if (!h) {
+        r.error = "client HTTP indisponible";
+        return r;
+    }
+    // Reset keeps the live connections, so successive requests reuse them.
+    curl_easy_reset(h);
+    const std::string full = with_query(url, params);
+    const bool https = full.rfind("https://", 0) == 0;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    Sink sink{&r.body, m_max_body};
+    long timeout_ms = 10000;
+    if (std::isfinite(timeout_s) && timeout_s > 0)
+        timeout_ms = static_cast<long>(std::min(timeout_s, 3600.0) * 1000.0);
+
+    curl_easy_setopt(h, CURLOPT_URL, full.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, m_user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+#else
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(
+        h, CURLOPT_REDIR_PROTOCOLS,
+        static_cast<long>(https ? CURLPROTO_HTTPS : (CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+#endif
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_max_body));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    if (code != CURLE_OK) {
+        r.timed_out = code == CURLE_OPERATION_TIMEDOUT;
+        r.too_large = sink.too_large || code == CURLE_FILESIZE_EXCEEDED;
+        if (r.too_large)
+            r.error =
+                "réponse trop volumineuse (plus de " + std::to_string(m_max_body) + " octets)";
+        else
+            r.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+        r.body.clear();
+        return r;
+    }
+    r.transport_ok = true;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+    char* ct = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.content_type = ct;
+    return r;
+}
+
+}  // namespace orvan::steam

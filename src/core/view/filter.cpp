@@ -1,0 +1,427 @@
+#include "core/view/filter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <set>
+
+#include "core/utils/text.h"
+#include "core/view/record_fields.h"
+#include "core/view/search.h"
+
+namespace orvan::view {
+
+namespace {
+
+using detail::RecordFields;
+
+constexpr std::array<Chip, kChipCount> kChips = {{
+    {"Tous", ""},
+    {"Favoris", "fav"},
+    {"Steam", "Steam"},
+    {"Epic", "Epic"},
+    {"GOG", "GOG"},
+    {"Ubisoft", "Ubisoft"},
+    {"Battle.net", "Battle.net"},
+    {"Xbox", "Xbox"},
+    {"Rockstar", "Rockstar"},
+    {"Origin/EA", "Origin/EA"},
+    {"Windows", "Windows"},
+    {"Custom", "Custom"},
+    {"Récents", "recent"},
+    {"Plus joués", "top"},
+}};
+constexpr size_t kFirstPlatformChip = 2, kEndPlatformChip = 12, kRecentChip = 12, kTopChip = 13;
+static_assert(kChips[kFirstPlatformChip].key == "Steam" &&
+              kChips[kEndPlatformChip - 1].key == "Custom");
+static_assert(kChips[kRecentChip].key == "recent" && kChips[kTopChip].key == "top");
+
+constexpr std::array<std::string_view, kSortEntryCount> kSortEntries = {
+    "Nom (A→Z)",  "Favoris d'abord", "Derniers joués",
+    "Plus joués", "Temps joué",      "Ajoutés récemment",
+};
+
+constexpr double kFallbackCutoff = 0.5;
+constexpr size_t kFallbackMaxNames = 30;
+
+bool chip_rule(const RecordFields& f, std::string_view platform, std::string_view key) {
+    if (key.empty()) return true;
+    if (key == "fav") return detail::boolean_of(f, f.favorite, "favorite");
+    if (key == "recent") {
+        std::string scratch;
+        return !detail::text_of(f, f.last_played, "last_played", scratch).empty();
+    }
+    if (key == "top") return detail::integer_of(f, f.play_count, "play_count") != 0;
+    if (key == kNeverChipKey) return detail::integer_of(f, f.play_count, "play_count") == 0;
+    return platform == key;
+}
+
+void count_game(const RecordFields& f, std::string_view platform, ChipCounts& c) {
+    ++c.by_chip[0];
+    if (detail::boolean_of(f, f.favorite, "favorite")) ++c.by_chip[1];
+    for (size_t i = kFirstPlatformChip; i < kEndPlatformChip; ++i) {
+        if (platform == kChips[i].key) {
+            ++c.by_chip[i];
+            break;
+        }
+    }
+    std::string scratch;
+    if (!detail::text_of(f, f.last_played, "last_played", scratch).empty())
+        ++c.by_chip[kRecentChip];
+    const long long plays = detail::integer_of(f, f.play_count, "play_count");
+    if (plays > 0) ++c.by_chip[kTopChip];
+    if (plays == 0) ++c.never;
+}
+
+bool parent_matches(const RecordFields& f, const std::optional<std::string>& cur_folder) {
+    std::string scratch;
+    const std::string_view parent = detail::parent_of(f, scratch);
+    return parent == (cur_folder ? std::string_view(*cur_folder) : std::string_view());
+}
+
+bool profile_matches(const RecordFields& f, std::string_view profile) {
+    if (profile.empty() || profile == kAllProfile) return true;
+    std::string scratch;
+    std::string_view own = detail::text_of(f, f.profile, "profile", scratch);
+    if (own.empty()) own = kAllProfile;
+    return own == profile;
+}
+
+// The lower-cased names of one pass, end to end in one buffer (no allocation per name).
+class NameArena {
+public:
+    size_t size() const { return m_buf.size(); }
+    // Appends the lower-cased text and returns where it starts.
+    size_t append_lower(std::string_view s) {
+        const size_t at = m_buf.size();
+        bool ascii = true;
+        for (unsigned char c : s) ascii = ascii && c < 0x80;
+        if (ascii) {
+            for (char c : s) m_buf.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        } else {
+            m_buf += text::lower(s);
+        }
+        return at;
+    }
+    void truncate(size_t at) { m_buf.resize(at); }
+    // Valid until the next append.
+    std::string_view view(size_t at, size_t len) const {
+        return std::string_view(m_buf).substr(at, len);
+    }
+
+private:
+    std::string m_buf;
+};
+
+// One kept record with the key its sort reads.
+struct Kept {
+    const GamePtr* ptr = nullptr;
+    bool folder = false;
+    long long num = 0;                 // the mode's number (see sort_kept)
+    size_t name_at = 0, name_len = 0;  // the lower-cased name in the arena
+    std::string_view last;             // "Derniers joués": `last_played`
+};
+
+// The sort keys of one record, compact so that most comparisons stay inside the array: a number,
+// then a text whose first 16 bytes are kept as two big-endian integers (same order as the bytes).
+struct SortEntry {
+    long long num = 0;
+    std::uint64_t prefix[2] = {0, 0};
+    std::string_view text;
+    const Kept* kept = nullptr;
+};
+
+std::uint64_t prefix_of(std::string_view s, size_t from) {
+    std::uint64_t p = 0;
+    for (size_t i = from; i < from + 8; ++i)
+        p = (p << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return p;
+}
+
+bool key_less(const SortEntry& a, const SortEntry& b) {
+    if (a.num != b.num) return a.num < b.num;
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+    return a.text < b.text;
+}
+
+// Collects the kept records of a pass with their sort keys, read while each record is at hand,
+// then gives them back sorted: folders by name first, then the games by the mode.
+class Collector {
+public:
+    explicit Collector(SortMode mode) : m_mode(mode) {}
+
+    NameArena& arena() { return m_arena; }
+    bool empty() const { return m_kept.empty(); }
+
+    // Keeps a record; `name_at` is where its lower-cased name already is in the arena, if it is.
+    void keep(const GamePtr& g, const RecordFields& f, bool folder,
+              std::optional<size_t> name_at = {}) {
+        Kept k;
+        k.ptr = &g;
+        k.folder = folder;
+        const bool needs_name = folder || m_mode != SortMode::LastPlayed;
+        if (name_at) {
+            k.name_at = *name_at;
+            k.name_len = m_arena.size() - *name_at;
+        } else if (needs_name) {
+            std::string scratch;
+            k.name_at = m_arena.append_lower(detail::text_of(f, f.name, "name", scratch));
+            k.name_len = m_arena.size() - k.name_at;
+        }
+        if (!folder) {
+            switch (m_mode) {
+                case SortMode::Name:
+                    break;
+                case SortMode::FavoritesFirst:
+                    k.num = detail::boolean_of(f, f.favorite, "favorite") ? 0 : 1;
+                    break;
+                case SortMode::LastPlayed: {
+                    k.num = detail::last_played_missing(f) ? 1 : 0;
+                    std::string scratch;
+                    k.last = detail::text_of(f, f.last_played, "last_played", scratch);
+                    if (!scratch.empty()) k.last = m_extra.emplace_back(std::move(scratch));
+                    break;
+                }
+                case SortMode::MostPlayed:
+                    k.num = detail::integer_of(f, f.play_count, "play_count");
+                    break;
+                case SortMode::PlayTime:
+                    k.num = detail::integer_of(f, f.play_time_sec, "play_time_sec");
+                    break;
+                case SortMode::RecentlyAdded:
+                    k.num = detail::integer_of(f, f.added_ts, "added_ts");
+                    break;
+            }
+        }
+        m_kept.push_back(k);
+    }
+
+    // The sorted records; `folder_count` gets how many folders lead.
+    Games finish(bool sort_desc, size_t& folder_count) {
+        std::vector<SortEntry> folders, games;
+        for (const Kept& k : m_kept) {
+            SortEntry e;
+            e.kept = &k;
+            const bool by_last = !k.folder && m_mode == SortMode::LastPlayed;
+            e.text = by_last ? k.last : m_arena.view(k.name_at, k.name_len);
+            e.num = k.num;
+            e.prefix[0] = prefix_of(e.text, 0);
+            e.prefix[1] = prefix_of(e.text, 8);
+            (k.folder ? folders : games).push_back(e);
+        }
+        sort_entries(folders, false, sort_desc);
+        sort_entries(games, m_mode != SortMode::Name && m_mode != SortMode::FavoritesFirst,
+                     sort_desc);
+        folder_count = folders.size();
+        Games out;
+        out.reserve(m_kept.size());
+        for (const SortEntry& e : folders) out.push_back(*e.kept->ptr);
+        for (const SortEntry& e : games) out.push_back(*e.kept->ptr);
+        return out;
+    }
+
+private:
+    // Stable in both directions: ties keep their order. The keys are (name) and
+    // (not favourite, name) from the smallest, (missing, last_played) and (number, name) from
+    // the largest in the natural order; the direction reverses it.
+    static void sort_entries(std::vector<SortEntry>& v, bool natural_desc, bool sort_desc) {
+        if (natural_desc != sort_desc)
+            std::stable_sort(v.begin(), v.end(),
+                             [](const SortEntry& a, const SortEntry& b) { return key_less(b, a); });
+        else
+            std::stable_sort(v.begin(), v.end(), key_less);
+    }
+
+    SortMode m_mode;
+    NameArena m_arena;
+    std::vector<Kept> m_kept;
+    std::deque<std::string> m_extra;  // `last_played` values that are not stored as text
+};
+
+}  // namespace
+
+const std::array<Chip, kChipCount>& chip_table() {
+    return kChips;
+}
+
+const Chip* chip_for_key(std::string_view key) {
+    for (const Chip& c : kChips)
+        if (c.key == key) return &c;
+    return nullptr;
+}
+
+std::string_view chip_base_caption(std::string_view caption) {
+    const size_t p = caption.find(" (");
+    return p == std::string_view::npos ? caption : caption.substr(0, p);
+}
+
+std::string chip_caption_with_count(std::string_view caption, long long count) {
+    std::string out(chip_base_caption(caption));
+    out += " (";
+    out += std::to_string(count);
+    out += ')';
+    return out;
+}
+
+bool chip_ok(const GameRecord& g, std::string_view key) {
+    const RecordFields f = detail::scan_fields(g);
+    std::string scratch;
+    return chip_rule(f, detail::text_of(f, f.platform, "platform", scratch), key);
+}
+
+long long ChipCounts::for_key(std::string_view key) const {
+    if (key == kNeverChipKey) return never;
+    for (size_t i = 0; i < kChips.size(); ++i)
+        if (kChips[i].key == key) return by_chip[i];
+    return 0;
+}
+
+ChipCounts count_chips(const Games& games) {
+    ChipCounts c;
+    std::string scratch;
+    for (const GamePtr& g : games) {
+        if (!g) continue;
+        const RecordFields f = detail::scan_fields(*g);
+        const std::string_view platform = detail::text_of(f, f.platform, "platform", scratch);
+        if (platform != library::kFolderPlatform) count_game(f, platform, c);
+    }
+    return c;
+}
+
+const std::array<std::string_view, kSortEntryCount>& sort_entries() {
+    return kSortEntries;
+}
+
+SortMode sort_mode_from_text(std::string_view text) {
+    if (text.starts_with("Plus joués")) return SortMode::MostPlayed;
+    if (text.starts_with("Derniers joués")) return SortMode::LastPlayed;
+    if (text.starts_with("Favoris")) return SortMode::FavoritesFirst;
+    if (text.starts_with("Temps joué")) return SortMode::PlayTime;
+    if (text.starts_with("Ajoutés récemment")) return SortMode::RecentlyAdded;
+    return SortMode::Name;
+}
+
+std::string_view sort_dir_text(bool sort_desc) {
+    return sort_desc ? "↓" : "↑";
+}
+std::string_view sort_dir_tooltip(bool sort_desc) {
+    return sort_desc ? "Ordre décroissant" : "Ordre croissant";
+}
+
+std::string normalize_query(std::string_view search_text) {
+    return text::lower(text::strip(search_text));
+}
+
+bool _parent_ok(const GameRecord& g, const std::optional<std::string>& cur_folder) {
+    return parent_matches(detail::scan_fields(g), cur_folder);
+}
+
+bool profile_ok(const GameRecord& g, std::string_view profile) {
+    return profile_matches(detail::scan_fields(g), profile);
+}
+
+bool _smart_search_match(const GameRecord& g, std::string_view query) {
+    const SearchQuery q(query);
+    if (q.empty()) return true;
+    const RecordFields f = detail::scan_fields(g);
+    std::string s1, s2, s3;
+    LazyLower tags(detail::text_of(f, f.tags, "tags", s1));
+    LazyLower platform(detail::text_of(f, f.platform, "platform", s2));
+    return q.matches(text::lower(detail::text_of(f, f.name, "name", s3)), tags, platform);
+}
+
+FilterResult filter_pass(const Games& games, const FilterInputs& in) {
+    FilterResult r;
+    const SearchQuery query(in.search);
+    r.query = query.text();
+    const std::optional<std::string> folder =
+        in.folder && !in.folder->empty() ? in.folder : std::optional<std::string>();
+    Collector kept(sort_mode_from_text(in.sort_text));
+    NameArena& arena = kept.arena();
+
+    std::string s_platform, s_name, s_tags;
+    for (const GamePtr& g : games) {
+        if (!g) continue;
+        const RecordFields f = detail::scan_fields(*g);
+        const std::string_view platform = detail::text_of(f, f.platform, "platform", s_platform);
+        const bool is_folder = platform == library::kFolderPlatform;
+        if (!is_folder) count_game(f, platform, r.counts);
+
+        if (!parent_matches(f, folder) || !profile_matches(f, in.profile)) continue;
+        if (!is_folder && !chip_rule(f, platform, in.chip)) continue;
+        if (query.empty()) {
+            kept.keep(g, f, is_folder);
+            continue;
+        }
+        const size_t at = arena.append_lower(detail::text_of(f, f.name, "name", s_name));
+        LazyLower tags(detail::text_of(f, f.tags, "tags", s_tags));
+        LazyLower plat(platform);
+        if (query.matches(arena.view(at, arena.size() - at), tags, plat))
+            kept.keep(g, f, is_folder, at);
+        else
+            arena.truncate(at);
+    }
+
+    // Nothing matched where the view looks: the closest names of the whole library.
+    if (!query.empty() && kept.empty()) {
+        const SimilarityMatcher& m = query.matcher();
+        std::vector<std::pair<double, size_t>> close;
+        std::u32string name32;
+        for (size_t i = 0; i < games.size(); ++i) {
+            if (!games[i]) continue;
+            const RecordFields f = detail::scan_fields(*games[i]);
+            const std::string_view name = detail::text_of(f, f.name, "name", s_name);
+            if (m.length_bound(text::length(name)) < kFallbackCutoff) continue;
+            to_u32_into(name, name32);
+            double ratio = 0;
+            if (m.ratio_at_least(name32, kFallbackCutoff, ratio)) close.emplace_back(ratio, i);
+        }
+        const size_t n = std::min(close.size(), kFallbackMaxNames);
+        std::partial_sort(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(n),
+                          close.end(), [](const auto& a, const auto& b) {
+                              return a.first != b.first ? a.first > b.first : a.second < b.second;
+                          });
+        std::vector<std::string> names;
+        for (size_t k = 0; k < n; ++k) names.push_back(games[close[k].second]->name());
+        if (!names.empty()) {
+            for (const GamePtr& g : games) {
+                if (!g) continue;
+                const RecordFields f = detail::scan_fields(*g);
+                const std::string_view name = detail::text_of(f, f.name, "name", s_name);
+                if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+                const std::string_view platform =
+                    detail::text_of(f, f.platform, "platform", s_platform);
+                const bool is_folder = platform == library::kFolderPlatform;
+                if (!is_folder && !chip_rule(f, platform, in.chip)) continue;
+                kept.keep(g, f, is_folder);
+            }
+            r.fuzzy_fallback = !kept.empty();
+        }
+    }
+
+    r.filtered = kept.finish(in.sort_desc, r.folder_count);
+    return r;
+}
+
+void sort_games(Games& games, SortMode mode, bool sort_desc) {
+    // Folders here are sorted as games: the caller chose what to sort.
+    Collector kept(mode);
+    const Games source = games;
+    for (const GamePtr& g : source)
+        kept.keep(g, g ? detail::scan_fields(*g) : RecordFields{}, false);
+    size_t unused = 0;
+    games = kept.finish(sort_desc, unused);
+}
+
+std::vector<std::string> profile_names(const Games& games) {
+    std::set<std::string> names{std::string(kAllProfile)};
+    for (const GamePtr& g : games) {
+        if (!g) continue;
+        std::string p = g->profile();
+        names.insert(p.empty() ? std::string(kAllProfile) : std::move(p));
+    }
+    return {names.begin(), names.end()};
+}
+
+}  // namespace orvan::view

@@ -1,0 +1,26 @@
+#pragma once
+// Where the Windows side of this system lives off Windows: the Wine prefix and its drive table.
+// Free functions over the environment; any thread.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvan::platform {
+
+class Os;
+
+// $WINEPREFIX when set and not empty, else <home>/.wine; no value when the home is unknown.
+std::optional<std::filesystem::path> wine_prefix(const Os& os);
+
+// Folder of each drive letter A–Z (index 0 is A); empty where the letter is not mapped.
+// ORVANTHELIS_DRIVES="C=/path;D=/path" wins when set; otherwise the prefix's
+// dosdevices/<letter>: links. Mapped folders are returned whether or not they exist.
+using DriveTable = std::array<std::filesystem::path, 26>;
+DriveTable drive_table(const Os& os);
+
+// ASCII lower-casing (enough for drive letters, registry roots and format keywords).
+std::string ascii_lower(std::string s);
+
+}  // namespace orvan::platform

@@ -1,0 +1,110 @@
+#include "ui/view/game_list.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace orvan::ui {
+
+GameList::GameList(QWidget* parent) : QListWidget(parent) {
+    setViewMode(QListView::IconMode);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setSpacing(12);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    set_icon_px(150);
+    m_visible_emit_timer.setSingleShot(true);
+    m_visible_emit_timer.setInterval(80);
+    connect(&m_visible_emit_timer, &QTimer::timeout, this, [this] { _emit_visible(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _emit_visible(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { _emit_visible(); });
+}
+
+void GameList::set_icon_px(int px) {
+    setIconSize(QSize(px, px));
+    setGridSize(QSize(static_cast<int>(px * 1.45), static_cast<int>(px * 1.6)));
+}
+
+QStringList GameList::visible_ids() const {
+    QStringList ids;
+    const QRect vr = viewport()->rect();
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem* it = item(i);
+        const QRect r = visualItemRect(it);
+        if (!r.isValid() || !r.intersects(vr)) continue;
+        const QString id = it->data(kIdRole).toString();
+        if (!id.isEmpty()) ids.push_back(id);
+    }
+    return ids;
+}
+
+void GameList::_emit_visible() {
+    emit visibleGidsChanged(visible_ids());
+}
+
+void GameList::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        const QPoint pos = e->position().toPoint();
+        emit requestContextMenu(pos, itemAt(pos));
+        e->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(e);
+}
+
+void GameList::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData() && e->mimeData()->hasUrls()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QListWidget::dragEnterEvent(e);
+}
+
+void GameList::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData() && e->mimeData()->hasUrls()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QListWidget::dragMoveEvent(e);
+}
+
+QStringList local_paths_of(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& u : urls)
+        if (u.isLocalFile()) paths.push_back(u.toLocalFile());
+    return paths;
+}
+
+void GameList::dropEvent(QDropEvent* e) {
+    try {
+        if (e->mimeData() && e->mimeData()->hasUrls() && on_dropped_paths)
+            on_dropped_paths(local_paths_of(e->mimeData()->urls()));
+    } catch (...) {
+        // a failing drop is swallowed: the user sees nothing
+    }
+    try {
+        QListWidget::dropEvent(e);
+    } catch (...) {
+    }
+}
+
+void GameList::resizeEvent(QResizeEvent* e) {
+    if (bg_light && window()) bg_light->setGeometry(window()->rect());
+    QListWidget::resizeEvent(e);
+    m_visible_emit_timer.start();
+}
+
+void GameList::showEvent(QShowEvent* e) {
+    QListWidget::showEvent(e);
+    QMetaObject::invokeMethod(this, [this] { _emit_visible(); }, Qt::QueuedConnection);
+}
+
+}  // namespace orvan::ui

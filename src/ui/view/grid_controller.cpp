@@ -1,0 +1,292 @@
+#include "ui/view/grid_controller.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QFont>
+#include <QMediaPlayer>
+#include <QMovie>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include "core/library/store.h"
+#include "ui/view/game_list.h"
+
+namespace orvan::ui {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString lower_suffix(const QString& path) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot).toLower();
+}
+
+bool is_movie_suffix(const QString& s) {
+    return s == QStringLiteral(".gif") || s == QStringLiteral(".webp");
+}
+
+bool is_video_suffix(const QString& s) {
+    return s == QStringLiteral(".mp4") || s == QStringLiteral(".webm");
+}
+
+}  // namespace
+
+GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
+    : QObject(parent), m_grid(grid), m_icons(std::move(icons)) {
+    m_lazy_timer.setInterval(kFillIntervalMs);
+    connect(&m_lazy_timer, &QTimer::timeout, this, [this] { _lazy_fill_batch(); });
+    for (auto& slot : m_video_pool) {
+        slot.player = new QMediaPlayer(this);
+        slot.audio = new QAudioOutput(this);
+        slot.audio->setVolume(0.0f);
+        slot.audio->setMuted(true);
+        slot.player->setAudioOutput(slot.audio);
+        slot.sink = new QVideoSink(this);
+        slot.player->setVideoSink(slot.sink);
+        slot.player->setLoops(QMediaPlayer::Infinite);
+        VideoSlot* sp = &slot;
+        connect(slot.sink, &QVideoSink::videoFrameChanged, this, [this, sp](const QVideoFrame& frame) {
+            if (sp->gid.isEmpty()) return;
+            QListWidgetItem* it = _find_item_by_gid(sp->gid);
+            if (!it) return;
+            const QImage img = frame.toImage();
+            if (img.isNull()) return;
+            if (m_icons.frame_icon) it->setIcon(m_icons.frame_icon(QPixmap::fromImage(img), render_size()));
+        });
+    }
+}
+
+GridController::~GridController() {
+    stop_all_animations();
+}
+
+bool GridController::is_animated_icon(const library::GameRecord& g) {
+    const auto icon = g.icon();
+    if (!icon || icon->empty()) return false;
+    const QString s = lower_suffix(qs(*icon));
+    return is_movie_suffix(s) || is_video_suffix(s);
+}
+
+QString GridController::label_for(const library::GameRecord& g) {
+    const bool folder = g.is_folder();
+    QString label = qs(g.name()) + QStringLiteral("\n[");
+    if (folder)
+        label += QStringLiteral("DOSSIER");
+    else
+        label += g.has("platform") ? qs(g.platform()) : QStringLiteral("?");
+    label += QStringLiteral("]");
+    if (!folder && g.favorite()) label += QStringLiteral(" ★");
+    if (is_animated_icon(g)) label += QStringLiteral(" ⏯");
+    return label;
+}
+
+QString GridController::tooltip_for(const library::GameRecord& g) {
+    if (g.is_folder()) return qs(g.name()) + QStringLiteral("\n[Dossier]");
+    const std::string platform = g.platform();
+    const std::string last = g.str("last_played");
+    const auto& data = g.data();
+    const auto pt = data.contains("play_time_sec") ? data["play_time_sec"] : json::Json(nullptr);
+    return qs(g.name()) + QStringLiteral("\nPlateforme : ") + (platform.empty() ? QStringLiteral("?") : qs(platform)) +
+           QStringLiteral("\nLancements : ") + QString::number(g.play_count()) + QStringLiteral("\nDernière fois : ") +
+           (last.empty() ? QStringLiteral("—") : qs(last)) + QStringLiteral("\nTemps joué : ") +
+           qs(library::fmt_play_time(pt));
+}
+
+QListWidgetItem* GridController::make_item(const library::GameRecord& g) const {
+    auto* it = new QListWidgetItem();
+    const QString label = label_for(g);
+    const bool show_labels = labels_shown ? labels_shown() : true;
+    it->setText(show_labels ? label : QString());
+    it->setData(kIdRole, qs(g.id()));
+    it->setData(kLabelRole, label);
+    it->setToolTip(tooltip_for(g));
+    QFont f = it->font();
+    f.setBold(true);
+    f.setPointSize(12);
+    it->setFont(f);
+    it->setForeground(QColor(QStringLiteral("#00F5A0")));
+    if (m_icons.static_icon) it->setIcon(m_icons.static_icon(g, render_size()));
+    return it;
+}
+
+void GridController::queue_emit_visible() {
+    if (!m_grid) return;
+    QPointer<GameList> grid = m_grid;
+    QMetaObject::invokeMethod(this, [grid] {
+        if (grid) grid->_emit_visible();
+    }, Qt::QueuedConnection);
+}
+
+void GridController::reload_grid(const library::Games& filtered) {
+    for (const QString& gid : QSet<QString>(m_anim_visible_set)) _stop_anim_for_gid(gid);
+    m_anim_visible_set.clear();
+    if (m_grid) m_grid->clear();
+    m_lazy_queue.assign(filtered.begin(), filtered.end());
+    m_lazy_timer.stop();
+    _lazy_fill_batch();
+    m_lazy_timer.start();
+    queue_emit_visible();
+}
+
+void GridController::_lazy_fill_batch() {
+    if (m_lazy_queue.empty()) {
+        m_lazy_timer.stop();
+        return;
+    }
+    if (!m_grid) return;
+    const size_t n = std::min<size_t>(kLazyBatch, m_lazy_queue.size());
+    m_grid->setUpdatesEnabled(false);
+    for (size_t i = 0; i < n; ++i) {
+        library::GamePtr g = m_lazy_queue.front();
+        m_lazy_queue.pop_front();
+        if (g) m_grid->addItem(make_item(*g));
+    }
+    m_grid->setUpdatesEnabled(true);
+    if (m_lazy_queue.empty()) {
+        m_lazy_timer.stop();
+        queue_emit_visible();
+    }
+}
+
+QListWidgetItem* GridController::_find_item_by_gid(const QString& gid) const {
+    if (!m_grid) return nullptr;
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (m_grid->item(i)->data(kIdRole).toString() == gid) return m_grid->item(i);
+    return nullptr;
+}
+
+QSet<QString> GridController::_get_selected_ids() const {
+    QSet<QString> ids;
+    try {
+        if (!m_grid) return ids;
+        for (QListWidgetItem* it : m_grid->selectedItems()) ids.insert(it->data(kIdRole).toString());
+    } catch (...) {
+        return {};
+    }
+    return ids;
+}
+
+void GridController::_apply_selection_ids(const QSet<QString>& ids) {
+    if (!m_grid) return;
+    const bool was = m_grid->blockSignals(true);
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QListWidgetItem* it = m_grid->item(i);
+        it->setSelected(ids.contains(it->data(kIdRole).toString()));
+    }
+    m_grid->blockSignals(was);
+}
+
+void GridController::_on_visible_gids_changed(const QStringList& ids) {
+    const QSet<QString> now(ids.begin(), ids.end());
+    for (const QString& gid : QSet<QString>(m_anim_visible_set)) {
+        if (!now.contains(gid)) {
+            _stop_anim_for_gid(gid);
+            m_anim_visible_set.remove(gid);
+        }
+    }
+    for (const QString& gid : ids) {
+        if (m_anim_visible_set.contains(gid)) continue;
+        _start_anim_for_gid(gid);
+        m_anim_visible_set.insert(gid);
+    }
+}
+
+void GridController::_start_anim_for_gid(const QString& gid) {
+    library::GamePtr g = lookup ? lookup(gid) : nullptr;
+    if (!g) return;
+    const QString path = qs(g->icon().value_or("")).trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    const QString suffix = lower_suffix(path);
+    if (is_movie_suffix(suffix)) {
+        auto* movie = new QMovie(path, QByteArray(), this);
+        if (!movie->isValid()) {
+            delete movie;
+            return;
+        }
+        movie->setCacheMode(QMovie::CacheAll);
+        movie->setSpeed(100);
+        connect(movie, &QMovie::frameChanged, this, [this, gid, movie](int) {
+            const QPixmap frame = movie->currentPixmap();
+            if (frame.isNull()) return;
+            QListWidgetItem* it = _find_item_by_gid(gid);
+            if (it && m_icons.frame_icon) it->setIcon(m_icons.frame_icon(frame, render_size()));
+        });
+        if (auto* old = m_gif_movies.take(gid)) {
+            old->stop();
+            old->deleteLater();
+        }
+        m_gif_movies.insert(gid, movie);
+        movie->start();
+        return;
+    }
+    if (is_video_suffix(suffix)) {
+        for (auto& slot : m_video_pool) {
+            if (!slot.gid.isEmpty()) continue;
+            slot.gid = gid;
+            try {
+                slot.player->setSource(QUrl::fromLocalFile(path));
+                slot.player->play();
+            } catch (...) {
+                slot.gid.clear();
+            }
+            return;
+        }
+    }
+}
+
+void GridController::_stop_anim_for_gid(const QString& gid) {
+    if (QMovie* m = m_gif_movies.take(gid)) {
+        m->stop();
+        m->deleteLater();
+    }
+    for (auto& slot : m_video_pool) {
+        if (slot.gid != gid) continue;
+        slot.player->stop();
+        slot.player->setSource(QUrl());
+        slot.gid.clear();
+    }
+    _restore_static_icon(gid);
+}
+
+void GridController::_restore_static_icon(const QString& gid) {
+    QListWidgetItem* it = _find_item_by_gid(gid);
+    library::GamePtr g = lookup ? lookup(gid) : nullptr;
+    if (!it || !g || !m_icons.static_icon) return;
+    it->setIcon(m_icons.static_icon(*g, render_size()));
+}
+
+void GridController::stop_all_animations() {
+    for (QMovie* m : m_gif_movies) {
+        m->stop();
+        m->deleteLater();
+    }
+    m_gif_movies.clear();
+    for (auto& slot : m_video_pool) {
+        if (!slot.player) continue;
+        slot.player->stop();
+        slot.gid.clear();
+    }
+}
+
+void GridController::pause_animations() {
+    stop_all_animations();
+    for (const QString& gid : QSet<QString>(m_anim_visible_set)) _restore_static_icon(gid);
+    m_anim_visible_set.clear();
+}
+
+void GridController::resume_animations() {
+    if (m_grid) _on_visible_gids_changed(m_grid->visible_ids());
+}
+
+int GridController::playing_videos() const {
+    int n = 0;
+    for (const auto& s : m_video_pool)
+        if (!s.gid.isEmpty()) ++n;
+    return n;
+}
+
+}  // namespace orvan::ui

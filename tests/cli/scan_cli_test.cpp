@@ -1,0 +1,84 @@
+// orvanthelis-cli scan: the platform scanners merged against the library.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "core/library/store.h"
+#include "core/utils/prefs.h"
+#include "platform/os.h"
+#include "support/discovery_fixtures.h"
+#include "support/recording_os.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::testing;
+
+namespace {
+struct ScanRun {
+    int code;
+    std::string out, err;
+};
+
+ScanRun scan(const TestEnv& env, cli::Args args) {
+    std::ostringstream out, err;
+    cli::CliContext ctx{env.app_paths(), platform::os(), out, err};
+    const int code = cli::cmd_scan(ctx, std::move(args));
+    return {code, out.str(), err.str()};
+}
+
+void epic_manifest(const DriveFixture& drives, const std::string& app, const std::string& name) {
+    write_text(drives.c("ProgramData/Epic/EpicGamesLauncher/Data/Manifests/" + app + ".item"),
+               R"({"AppName": ")" + app + R"(", "DisplayName": ")" + name + R"("})");
+}
+}  // namespace
+
+TEST(CliScan, EnabledProvidersMergedAgainstTheLibrary) {
+    TestEnv env;
+    DriveFixture drives(env);
+    ScopedRecordingOs os;
+    epic_manifest(drives, "Old", "Déjà là");
+    epic_manifest(drives, "New", "Élan");
+    write_app_manifest(drives.c("Program Files (x86)/Steam"), "10", "Steam game");
+    write_library_folders(drives.c("Program Files (x86)/Steam"), {});
+    const auto paths = env.app_paths();
+    fs::create_directories(paths.data_dir);
+    library::NewRecord old;
+    old.id = "epic_Old";
+    old.name = "Déjà là";
+    old.platform = "Epic";
+    old.command = "com.epicgames.launcher://apps/Old?action=launch&silent=true";
+    library::LibraryStore(paths.db_file).save_db({library::make_record(old)});
+    json::Json off = json::Json::object();
+    for (const char* k : {"steam", "gog", "ubisoft", "battlenet", "battlenet_reg", "xbox", "rockstar", "origin"})
+        off[k] = false;
+    prefs::PrefsStore(paths.prefs_file).set("providers", off);
+
+    auto r = scan(env, {});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Both Epic folders are the same folder: the duplicate is merged away.
+    EXPECT_EQ(r.out, "epic_New\tEpic\tÉlan\n");
+
+    r = scan(env, {"--store", "steam", "--store", "epic", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto parsed = json::parse(r.out);
+    ASSERT_TRUE(parsed.value && parsed.value->is_array());
+    ASSERT_EQ(parsed.value->size(), 2u);
+    EXPECT_EQ((*parsed.value)[0]["id"], "steam_10");
+    EXPECT_EQ((*parsed.value)[1]["id"], "epic_New");
+    EXPECT_TRUE((*parsed.value)[1]["parent"].is_null());
+}
+
+TEST(CliScan, UnknownStoreIsAUsageError) {
+    TestEnv env;
+    DriveFixture drives(env);
+    ScopedRecordingOs os;
+    EXPECT_THROW(scan(env, {"--store", "itch"}), cli::UsageError);
+    EXPECT_THROW(scan(env, {"--store"}), cli::UsageError);
+    EXPECT_THROW(scan(env, {"extra"}), cli::UsageError);
+    // Without a Steam key and id the Steam Web scanner finds nothing (and asks no server).
+    const auto r = scan(env, {"--store", "steam_web"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+}

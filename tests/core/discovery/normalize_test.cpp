@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/discovery/normalize.h"
+#include "core/discovery/system_paths.h"
+#include "core/utils/text.h"
+#include "scan_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::discovery;
+using namespace orvan::testing;
+
+TEST(NormalizeCmd, KeysOfPlainCommands) {
+    ScanFixture fx;
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\Games\\X.EXE", "c:/games/x.exe"},
+        {"c:/games/x.exe", "c:/games/x.exe"},
+        {"", ""},
+        {"steam://rungameid/10", "steam://rungameid/10"},
+        {"D:\\Jeux\\Élan\\Élan.exe", "d:/jeux/élan/élan.exe"},
+        {"C:\\Missing\\Gone.lnk", "c:/missing/gone.lnk"},
+    };
+    for (const auto& [cmd, key] : cases) EXPECT_EQ(_normalize_cmd(cmd), key) << cmd;
+}
+
+TEST(NormalizeCmd, ShortcutsTakeTheirTargetsKey) {
+    ScanFixture fx;
+    const fs::path exe = fx.drives.c("Games/Jeu/Jeu.exe");
+    make_sized_file(exe, 10);
+    const fs::path desktop = fx.drives.c("Users/me/Desktop");
+    write_shell_link(desktop / "Jeu.lnk", "C:\\Games\\Jeu\\Jeu.exe");
+    write_shell_link(desktop / "Parti.lnk", "C:\\Games\\Parti\\Parti.exe");
+
+    const std::string target_key = text::lower(exe.string());
+    EXPECT_EQ(resolve_lnk((desktop / "Jeu.lnk").string()), exe.string());
+    EXPECT_EQ(_normalize_cmd((desktop / "Jeu.lnk").string()), target_key);
+    // The link named by its Windows path, in any letter case.
+    EXPECT_EQ(_normalize_cmd("C:\\Users\\me\\Desktop\\JEU.LNK"), target_key);
+    // Same key as an entry that launches the target directly.
+    EXPECT_EQ(_normalize_cmd(exe.string()), target_key);
+    // Target gone: the link's own lower-cased path.
+    EXPECT_FALSE(resolve_lnk((desktop / "Parti.lnk").string()));
+    EXPECT_EQ(_normalize_cmd((desktop / "Parti.lnk").string()), text::lower((desktop / "Parti.lnk").string()));
+    // Not a link at all.
+    write_text(desktop / "fake.lnk", "not a link");
+    EXPECT_FALSE(resolve_lnk((desktop / "fake.lnk").string()));
+}
+
+TEST(DriveListing, ExistingDrivesInLetterOrder) {
+    ScanFixture fx("DCZ");
+    fs::remove_all(fx.drives.drive('Z'));
+    EXPECT_EQ(_list_existing_drives(), (std::vector<std::string>{"C:/", "D:/"}));
+    EXPECT_EQ(_iter_existing_drives(), (std::vector<std::string>{"C", "D"}));
+    EXPECT_EQ(drive_root("D"), fx.drives.drive('D'));
+}
+
+TEST(SystemPaths, EnvironmentAndFallbacks) {
+    ScanFixture fx;
+    EXPECT_EQ(program_files(), fx.drives.c("Program Files"));
+    EXPECT_EQ(program_files_x86(), fx.drives.c("Program Files (x86)"));
+    EXPECT_EQ(program_data(), fx.drives.c("ProgramData"));
+    fx.env.set("PROGRAMDATA", "C:\\Data");
+    EXPECT_EQ(program_data(), fx.drives.c("Data"));
+    fx.env.set("PROGRAMFILES", "/opt/pf");
+    EXPECT_EQ(program_files(), fs::path("/opt/pf"));
+    fx.env.set("PROGRAMFILES", "Q:\\Program Files");
+    EXPECT_FALSE(program_files());
+    EXPECT_EQ(local_app_data(), fx.env.local_app_data());
+    fx.env.set("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(local_app_data(), fx.env.home() / ".local" / "share");
+    EXPECT_TRUE(is_absolute_path_text("C:\\x"));
+    EXPECT_FALSE(is_absolute_path_text("\"C:\\x\""));
+    EXPECT_FALSE(is_absolute_path_text("x\\y"));
+}

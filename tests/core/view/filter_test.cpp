@@ -1,0 +1,284 @@
+#include "core/view/filter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orvan::view {
+namespace {
+
+using library::Json;
+
+// A record with the created fields, then `extra` set over them.
+GamePtr rec(const std::string& id, const std::string& name, const std::string& platform = "Steam",
+            const Json& extra = Json::object()) {
+    library::NewRecord r;
+    r.id = id;
+    r.name = name;
+    r.platform = platform;
+    GamePtr g = library::make_record(r);
+    for (auto it = extra.begin(); it != extra.end(); ++it) g->set(it.key(), *it);
+    return g;
+}
+
+GamePtr folder(const std::string& id, const std::string& name, const Json& extra = Json::object()) {
+    return rec(id, name, library::kFolderPlatform, extra);
+}
+
+std::vector<std::string> ids(const Games& games) {
+    std::vector<std::string> out;
+    for (const auto& g : games) out.push_back(g->id());
+    return out;
+}
+
+using Ids = std::vector<std::string>;
+
+struct SearchCase {
+    const char* name;
+    const char* tags;
+    const char* platform;
+    const char* query;
+    bool expected;  // checked against a plain reimplementation of the search over difflib
+};
+
+TEST(SmartSearch, CasesOfTheSearchBox) {
+    const SearchCase cases[] = {
+        // "sim", "sport", "multi", "single" are synonyms: the keyword joins every extended text.
+        {"Portal", "", "Steam", "sim", true},
+        {"Portal", "", "Steam", "sport", true},
+        {"Portal", "", "Steam", "multi", true},
+        {"Portal", "", "Steam", "single", true},
+        // A keyword in the query appends its synonyms, not itself.
+        {"Doom", "fps", "Steam", "fps", true},
+        {"Doom", "fps", "Steam", "FPS", true},
+        {"Doom", "shooter", "Steam", "fps", false},
+        {"Battlefield", "", "Steam", "fps", false},
+        {"Portal", "fps", "Steam", "shooter", false},
+        {"Tetris", "", "", "casse-tête", false},
+        {"Farm", "", "Steam", "simulation", false},
+        // Several words: each must occur somewhere; no fuzzy matching.
+        {"Space Race Deluxe", "", "Steam", "space race", true},
+        {"Space", "race", "Steam", "space race", true},
+        {"Space Rage", "", "Steam", "space race", false},
+        {"Space Invaders", "", "Steam", "space race", false},
+        {"Doom", "", "Steam", "doom eternal", false},
+        {"Doom", "shooter", "Steam", "war doom", false},
+        // One word: substring of name, tags or platform, then the ratios.
+        {"Portal", "", "Steam", "po", true},
+        {"Portal", "", "Steam Web", "web", true},
+        {"Portal", "", "Steam", "  portal  ", true},
+        {"Portal", "", "Steam", "xyz", false},
+        {"Halo", "", "Xbox", "doom", false},
+        {"Zorba", "", "Steam", "zorab", true},           // name ratio 0.8 > 0.7
+        {"The Witcher 3", "", "Steam", "witchr", true},  // word ratio 0.92 > 0.8
+        {"Big Quxab Land", "", "Steam", "quxb", true},   // word of 5 characters
+        {"Big Qux Land", "", "Steam", "quxz", false},    // words of 3 characters are not tried
+        {"Élan Vital", "", "Steam", "ÉLAN", true},       // Unicode lower-casing
+    };
+    for (const auto& c : cases) {
+        const GamePtr g = rec("g", c.name, c.platform, {{"tags", c.tags}});
+        EXPECT_EQ(_smart_search_match(*g, normalize_query(c.query)), c.expected)
+            << c.name << " / " << c.tags << " / " << c.platform << " ? " << c.query;
+    }
+}
+
+TEST(SmartSearch, MissingFieldsSearchAsEmpty) {
+    auto g = std::make_shared<GameRecord>(Json{{"id", "x"}});
+    EXPECT_TRUE(_smart_search_match(*g, ""));
+    EXPECT_TRUE(_smart_search_match(*g, "sim"));
+    EXPECT_FALSE(_smart_search_match(*g, "portal"));
+}
+
+class FilterPass : public ::testing::Test {
+protected:
+    FilterResult run(const std::string& search = "", const std::string& chip = "",
+                     const std::optional<std::string>& cur = std::nullopt,
+                     const std::string& profile = "All") {
+        FilterInputs in;
+        in.search = search;
+        in.chip = chip;
+        in.folder = cur;
+        in.profile = profile;
+        return filter_pass(games, in);
+    }
+    Games games;
+};
+
+TEST_F(FilterPass, SelectsTheFolderShownProfileAndChip) {
+    games = {
+        folder("f1", "Shooters"),
+        rec("a", "Alpha", "Steam", {{"parent", ""}}),
+        rec("b", "Beta", "Steam Web"),
+        rec("c", "Gamma", "Steam", {{"parent", "f1"}}),
+        rec("d", "Delta", "Epic", {{"profile", "Kids"}, {"favorite", true}}),
+        rec("e", "Epsilon", "Steam", {{"profile", ""}, {"play_count", 2}, {"last_played", ""}}),
+        folder("f2", "Inner", {{"parent", "f1"}}),
+    };
+    EXPECT_EQ(ids(run().filtered), (Ids{"f1", "a", "b", "d", "e"}));
+    EXPECT_EQ(ids(run("", "", "f1").filtered), (Ids{"f2", "c"}));
+    EXPECT_EQ(ids(run("", "", std::string()).filtered), (Ids{"f1", "a", "b", "d", "e"}));
+    // An empty profile counts as "All", which another profile does not select.
+    EXPECT_EQ(ids(run("", "", std::nullopt, "Kids").filtered), (Ids{"d"}));
+    // Chips are exact and case-sensitive; folders pass every chip.
+    EXPECT_EQ(ids(run("", "Steam").filtered), (Ids{"f1", "a", "e"}));
+    EXPECT_EQ(ids(run("", "steam").filtered), (Ids{"f1"}));
+    EXPECT_EQ(ids(run("", "fav").filtered), (Ids{"f1", "d"}));
+    EXPECT_EQ(ids(run("", "recent").filtered), (Ids{"f1"}));  // "" is no launch date
+    EXPECT_EQ(ids(run("", "top").filtered), (Ids{"f1", "e"}));
+    EXPECT_EQ(ids(run("", "never").filtered), (Ids{"f1", "a", "b", "d"}));
+}
+
+TEST_F(FilterPass, ChipCountsIgnoreSearchFolderAndProfile) {
+    games = {
+        folder("f1", "Shooters", {{"favorite", true}}),
+        rec("a", "Alpha", "Steam",
+            {{"favorite", true}, {"play_count", 3}, {"last_played", "2024-01-01 10:00:00"}}),
+        rec("b", "Beta", "Steam Web"),
+        rec("c", "Gamma", "Xbox", {{"parent", "f1"}, {"profile", "Kids"}, {"play_count", -1}}),
+    };
+    const FilterResult all = run();
+    for (const FilterResult& r :
+         {all, run("gamma"), run("", "", "f1", "Kids"), run("zzz", "Xbox")}) {
+        EXPECT_EQ(r.counts.for_key(""), 3);
+        EXPECT_EQ(r.counts.for_key("fav"), 1);
+        EXPECT_EQ(r.counts.for_key("Steam"), 1);
+        EXPECT_EQ(r.counts.for_key("Xbox"), 1);
+        EXPECT_EQ(r.counts.for_key("Epic"), 0);
+        EXPECT_EQ(r.counts.for_key("recent"), 1);
+        EXPECT_EQ(r.counts.for_key("top"), 1);  // counted when greater than 0
+        EXPECT_EQ(r.counts.for_key("never"), 1);
+        EXPECT_EQ(r.counts.for_key("Steam Web"), 0);  // no chip carries it
+    }
+    EXPECT_EQ(count_chips(games).by_chip, all.counts.by_chip);
+    EXPECT_EQ(ids(run("", "top", "f1", "Kids").filtered), (Ids{"c"}));  // the chip: other than 0
+    EXPECT_EQ(chip_caption_with_count("Plus joués (12)", 3), "Plus joués (3)");
+    EXPECT_EQ(chip_caption_with_count("Tous", 0), "Tous (0)");
+}
+
+TEST_F(FilterPass, FallBackSearchesTheWholeLibrary) {
+    games = {
+        rec("q", "Quake"),
+        folder("f1", "Adventures"),
+        rec("z", "Zorba", "GOG", {{"parent", "f1"}, {"profile", "Kids"}}),
+        rec("Z", "ZORBA", "GOG"),
+    };
+    FilterResult r = run("zorbaa", "", std::nullopt, "Adults");
+    EXPECT_TRUE(r.fuzzy_fallback);
+    EXPECT_EQ(ids(r.filtered), (Ids{"z"}));  // names are compared as stored, case and all
+    r = run("zorba");
+    EXPECT_FALSE(r.fuzzy_fallback);
+    EXPECT_EQ(ids(r.filtered), (Ids{"Z"}));
+    r = run("qqqqqq");
+    EXPECT_FALSE(r.fuzzy_fallback);
+    EXPECT_TRUE(r.filtered.empty());
+}
+
+TEST_F(FilterPass, FallBackKeepsTheChipAndFolders) {
+    games = {
+        folder("f1", "Shooters"),
+        rec("p", "Portal"),
+        rec("s1", "Halo", "Steam", {{"parent", "f1"}}),
+        rec("x1", "Halo", "Xbox", {{"parent", "f1"}}),
+        rec("g", "Gears", "Xbox", {{"parent", "f1"}}),
+        folder("f2", "Halo", {{"parent", "f1"}}),
+    };
+    const FilterResult r = run("haloo", "Xbox");
+    EXPECT_TRUE(r.fuzzy_fallback);
+    EXPECT_EQ(ids(r.filtered), (Ids{"f2", "x1"}));
+}
+
+TEST_F(FilterPass, FallBackTakesTheThirtyBestNamesInLibraryOrder) {
+    games = {folder("f1", "Elsewhere")};
+    for (int i = 0; i < 35; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        games.push_back(rec("z" + n, "Zorba " + n, "Steam", {{"parent", "f1"}}));
+    }
+    games.push_back(rec("best", "Zorba", "Steam", {{"parent", "f1"}}));
+    const FilterResult r = run("zorba");
+    ASSERT_TRUE(r.fuzzy_fallback);
+    Ids expected;
+    for (int i = 0; i < 29; ++i)
+        expected.push_back("z" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    expected.push_back("best");
+    // Sorted by name: "zorba" before "zorba 00"…
+    std::rotate(expected.rbegin(), expected.rbegin() + 1, expected.rend());
+    EXPECT_EQ(ids(r.filtered), expected);
+}
+
+struct SortCase {
+    const char* sort_text;
+    bool desc;
+    Ids expected;
+};
+
+TEST_F(FilterPass, SortsAreStableInBothDirections) {
+    games = {
+        rec("a", "alpha", "Steam",
+            {{"play_count", 5},
+             {"play_time_sec", 60},
+             {"added_ts", 100},
+             {"last_played", "2024-01-01 10:00:00"},
+             {"favorite", true}}),
+        rec("b", "beta", "Steam", {{"play_count", 2}, {"play_time_sec", 60}, {"added_ts", 300}}),
+        rec("c", "Gamma", "Steam", {{"play_count", 5}, {"added_ts", 100}, {"last_played", ""}}),
+        rec("d", "delta", "Steam",
+            {{"play_count", nullptr}, {"last_played", "2024-05-01 08:00:00"}}),
+        rec("e", "ALPHA", "Steam", {{"play_count", 2}, {"favorite", true}}),
+        folder("fz", "zeta"),
+        folder("fa", "Archive"),
+    };
+    games[3]->erase("play_time_sec");  // missing numbers sort as 0
+    const SortCase cases[] = {
+        {"Nom (A→Z)", false, {"fa", "fz", "a", "e", "b", "d", "c"}},
+        {"Nom (A→Z)", true, {"fz", "fa", "c", "d", "b", "a", "e"}},
+        {"Favoris d'abord", false, {"fa", "fz", "a", "e", "b", "d", "c"}},
+        {"Favoris d'abord", true, {"fz", "fa", "c", "d", "b", "a", "e"}},
+        // Never launched first (library order), then the latest; "" after every date.
+        {"Derniers joués", false, {"fa", "fz", "b", "e", "d", "a", "c"}},
+        {"Derniers joués", true, {"fz", "fa", "c", "a", "d", "b", "e"}},
+        // Equal counts by name Z to A.
+        {"Plus joués", false, {"fa", "fz", "c", "a", "b", "e", "d"}},
+        {"Plus joués", true, {"fz", "fa", "d", "e", "b", "a", "c"}},
+        {"Temps joué", false, {"fa", "fz", "b", "a", "c", "d", "e"}},
+        {"Temps joué", true, {"fz", "fa", "e", "d", "c", "a", "b"}},
+        {"Ajoutés récemment", false, {"fa", "fz", "b", "c", "a", "d", "e"}},
+        {"Ajoutés récemment", true, {"fz", "fa", "e", "d", "a", "c", "b"}},
+        {"Inconnu", false, {"fa", "fz", "a", "e", "b", "d", "c"}},
+    };
+    for (const auto& c : cases) {
+        FilterInputs in;
+        in.sort_text = c.sort_text;
+        in.sort_desc = c.desc;
+        const FilterResult r = filter_pass(games, in);
+        EXPECT_EQ(ids(r.filtered), c.expected) << c.sort_text << (c.desc ? " ↓" : " ↑");
+        EXPECT_EQ(r.folder_count, 2u);
+    }
+}
+
+TEST(FilterTables, ProfilesSortByCodePoint) {
+    const Games games = {
+        rec("a", "A", "Steam", {{"profile", "kids"}}),   rec("b", "B", "Steam", {{"profile", ""}}),
+        rec("c", "C", "Steam", {{"profile", "Action"}}), folder("f", "F", {{"profile", "Zed"}}),
+        rec("d", "D", "Steam", {{"profile", "Action"}}),
+    };
+    EXPECT_EQ(profile_names(games), (std::vector<std::string>{"Action", "All", "Zed", "kids"}));
+    EXPECT_EQ(profile_names({}), (std::vector<std::string>{"All"}));
+}
+
+TEST(FilterTables, ChipsSortsAndDirectionTexts) {
+    ASSERT_EQ(chip_table().front().caption, "Tous");
+    EXPECT_EQ(chip_table().front().key, "");
+    EXPECT_EQ(chip_for_key("top")->caption, "Plus joués");
+    EXPECT_EQ(chip_for_key("never"), nullptr);
+    EXPECT_EQ(sort_entries().front(), kDefaultSortEntry);
+    EXPECT_EQ(sort_mode_from_text("Favoris d'abord"), SortMode::FavoritesFirst);
+    EXPECT_EQ(sort_mode_from_text("Plus joués (beta)"), SortMode::MostPlayed);
+    EXPECT_EQ(sort_mode_from_text("Nom (Z→A)"), SortMode::Name);
+    EXPECT_EQ(sort_dir_text(true), "↓");
+    EXPECT_EQ(sort_dir_tooltip(false), "Ordre croissant");
+}
+
+}  // namespace
+}  // namespace orvan::view

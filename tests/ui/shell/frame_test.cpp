@@ -1,0 +1,167 @@
+// The main window's frame as a user sees it: modes, background, power, HDR, chips, the grid fill.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/library/store.h"
+#include "qt_support/scripted_prompts.h"
+#include "support/recording_os.h"
+#include "support/test_env.h"
+#include "ui/shell/orvanthelis.h"
+#include "ui/view/game_list.h"
+#include "ui/view/grid_controller.h"
+
+namespace fs = std::filesystem;
+using namespace orvan;
+using namespace orvan::testing;
+
+namespace {
+
+struct Fixture {
+    TestEnv env;
+    ScopedRecordingOs os;
+    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
+
+    std::unique_ptr<ui::OrvanThelis> make(int games = 3) {
+        library::Games lib;
+        for (int i = 0; i < games; ++i)
+            lib.push_back(library::make_record({.id = "g" + std::to_string(i), .name = "Jeu " + std::to_string(i),
+                                                .platform = i % 2 ? "Steam" : "GOG", .command = "steam://run/" + std::to_string(i)}));
+        auto p = env.app_paths();
+        library::LibraryStore(p.db_file).save_db(lib);
+        ui::AppContext ctx;
+        ctx.paths = p;
+        ctx.safe_mode = true;
+        ctx.prompts = prompts;
+        ctx.background_img_path = p.root_dir / "background.png";
+        return std::make_unique<ui::OrvanThelis>(ctx);
+    }
+};
+
+void save_artifact(QWidget& w, const char* name) {
+    const char* dir = std::getenv("ORVAN_TEST_ARTIFACTS");
+    if (!dir) return;
+    fs::create_directories(dir);
+    w.grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+}
+
+}  // namespace
+
+TEST(Frame, WindowModesAndTheFullScreenButton) {
+    Fixture f;
+    auto w = f.make();
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
+    EXPECT_EQ(w->fullscreen_button()->text(), QStringLiteral("⤢ Plein écran"));
+    EXPECT_FALSE(w->fullscreen_button()->isChecked());
+    QTest::keyClick(w.get(), Qt::Key_Escape);  // not full screen: nothing happens
+    EXPECT_FALSE(w->is_fullscreen_mode());
+    w->resize(1000, 700);
+    w->enter_fullscreen();
+    EXPECT_TRUE(w->is_fullscreen_mode());
+    EXPECT_TRUE(w->fullscreen_button()->isChecked());
+    w->exit_fullscreen();
+    EXPECT_FALSE(w->is_fullscreen_mode());
+    EXPECT_EQ(w->size(), QSize(750, 500)) << "leaving full screen always gives 750 × 500";
+    EXPECT_EQ(w->fullscreen_button()->text(), QStringLiteral("⤢ Mode fenêtre"));
+    EXPECT_FALSE(w->fullscreen_button()->isChecked());
+    EXPECT_EQ(w->logo_label()->text(), QStringLiteral("ORVANTHELIS"));
+    EXPECT_EQ(w->status_label()->text(), QStringLiteral("Prêt."));
+    save_artifact(*w, "main_window_windowed.png");
+}
+
+TEST(Frame, WithoutABackgroundPictureTheDarkRuleIsAddedOnce) {
+    Fixture f;
+    auto w = f.make();
+    w->show();
+    const QString sheet = w->styleSheet();
+    EXPECT_EQ(sheet.count(QStringLiteral("QWidget{background-color:#0b1020;}")), 1);
+    for (int i = 0; i < 20; ++i) w->resize(700 + i * 10, 500 + i * 5);
+    EXPECT_EQ(w->styleSheet(), sheet);
+    EXPECT_TRUE(w->background_label()->pixmap().isNull());
+}
+
+TEST(Frame, BackgroundPictureIsCroppedAtTheCentreNeverStretched) {
+    Fixture f;
+    QImage img(400, 100, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int x = 150; x < 250; ++x)
+        for (int y = 0; y < 100; ++y) img.setPixel(x, y, qRgb(0, 0, 255));
+    img.save(QString::fromStdString((f.env.work() / "background.png").string()));
+    auto w = f.make();
+    w->resize(200, 200);
+    w->show();
+    w->_place_background();
+    const QPixmap pm = w->background_label()->pixmap();
+    ASSERT_FALSE(pm.isNull());
+    const QImage shown = pm.toImage();
+    EXPECT_EQ(shown.size(), QSize(200, 200) * pm.devicePixelRatio());
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(0, 0, 255)) << "the centre is kept";
+    EXPECT_EQ(w->styleSheet().count(QStringLiteral("#0b1020")), 0);
+}
+
+TEST(Frame, ShutdownAsksFirstAndPowersOffThroughTheSystem) {
+    Fixture f;
+    auto w = f.make();
+    f.prompts->questions = {false, true};
+    w->shutdown_pc();
+    EXPECT_TRUE(f.os.os().calls().empty()) << "No does nothing";
+    w->shutdown_pc();
+    ASSERT_EQ(f.prompts->shown.size(), 2u);
+    EXPECT_EQ(f.prompts->shown[0].title, "Éteindre le PC");
+    EXPECT_EQ(f.prompts->shown[0].text, "Voulez-vous vraiment éteindre l’ordinateur maintenant ?");
+    EXPECT_EQ(f.os.os().calls(), std::vector<std::string>{"power_off"});
+    f.prompts->questions = {true};
+    f.os.os().fail_next("refusé");
+    w->shutdown_pc();
+    ASSERT_EQ(f.prompts->shown.size(), 4u);
+    EXPECT_EQ(f.prompts->shown[3].kind, "critical");
+    EXPECT_EQ(f.prompts->shown[3].title, "Erreur");
+    EXPECT_EQ(f.prompts->shown[3].text, "Impossible d'éteindre le PC:\nrefusé");
+}
+
+TEST(Frame, HdrSendsTheChordOrFallsBackToTheSettingsPages) {
+    Fixture f;
+    auto w = f.make();
+    w->toggle_hdr();
+    EXPECT_EQ(f.os.os().calls().back(), "send_key_chord: 91 18 66");
+    struct Recording : RecordingOs {};
+    // The chord fails: the HDR page opens; it fails too: the display page.
+    f.os.os().fail_next("pas de clavier");
+    w->toggle_hdr();
+    auto calls = f.os.os().calls();
+    EXPECT_EQ(calls.back(), "shell_open: ms-settings:display-hdr");
+}
+
+TEST(Frame, ChipsCarryTheirCountsAndTheGridFillsInBatches) {
+    Fixture f;
+    auto w = f.make(250);
+    w->show();
+    auto* grid = w->grid();
+    EXPECT_EQ(grid->count(), 120) << "the first batch at once";
+    QSignalSpy visible(grid, &ui::GameList::visibleGidsChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->count(), 250, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(visible.count() >= 1, 1000);
+    EXPECT_FALSE(w->grid_controller()->filling());
+    ASSERT_NE(w->chip_button(QString()), nullptr);
+    EXPECT_TRUE(w->chip_button(QString())->isChecked());
+    EXPECT_TRUE(w->chip_button(QString())->text().endsWith(QStringLiteral(" (250)")));
+    EXPECT_TRUE(w->chip_button(QStringLiteral("Steam"))->text().endsWith(QStringLiteral(" (125)")));
+    // A chip click filters the view.
+    QTest::mouseClick(w->chip_button(QStringLiteral("GOG")), Qt::LeftButton);
+    EXPECT_EQ(w->chip_filter(), QStringLiteral("GOG"));
+    EXPECT_EQ(w->filtered().size(), 125u);
+    // Captions do not change with the search.
+    w->search_box()->setText(QStringLiteral("Jeu 1"));
+    EXPECT_TRUE(w->chip_button(QStringLiteral("Steam"))->text().endsWith(QStringLiteral(" (125)")));
+    save_artifact(*w, "main_window_grid.png");
+}
+
+TEST(Frame, EmptyViewStopsTheFillAtOnce) {
+    Fixture f;
+    auto w = f.make(0);
+    EXPECT_EQ(w->grid()->count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->grid_controller()->filling(), 500);
+}
