@@ -168,8 +168,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 16. Window mode.
     decide_window_mode();
 
-    // 17. Background label at the bottom again.
+    // 17. Background label at the bottom again; the resource pause follows the application.
     m_bg_label->lower();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            guard([this](Qt::ApplicationState s) { on_application_state(s); }));
 }
 
 OrvanThelis::~OrvanThelis() = default;
@@ -381,7 +383,7 @@ view::FilterInputs OrvanThelis::filter_inputs() const {
 void OrvanThelis::apply_filters(bool animate) {
     view::FilterResult r = view::filter_pass(m_library.games(), filter_inputs());
     m_filtered = std::move(r.filtered);
-    if (animate && m_prefs.get_bool("animations_enabled", true) && m_grid) {
+    if (animate && !m_animations_paused && m_prefs.get_bool("animations_enabled", true) && m_grid) {
         auto* anim = new QPropertyAnimation(m_grid, "windowOpacity", this);
         anim->setDuration(160);
         anim->setStartValue(0.6);
@@ -463,13 +465,20 @@ QSet<QString> OrvanThelis::_get_selected_ids() const {
 void OrvanThelis::launch_selected() {
     library::GamePtr g = selected_game();
     if (!g || g->is_folder()) return;
-    const auto outcome = library::launch_game(*g, platform::os());
-    if (!outcome.ok()) {
-        prompts().critical(this, app_title(), qs(library::launch_error_text(outcome.error)));
-        return;
+    // The notice comes first, so it shows even when the start then fails.
+    _show_launch_toast(QStringLiteral("Lancement en cours…\n") + qs(g->name()), 1800);
+    try {
+        const auto outcome = library::launch_game(*g, platform::os());
+        if (!outcome.ok()) {
+            prompts().critical(this, app_title(), qs(library::launch_error_text(outcome.error)));
+            return;
+        }
+        m_library.save();
+        apply_filters(false);
+    } catch (const std::exception& e) {
+        logger().exception("Erreur de lancement");
+        prompts().critical(this, app_title(), qs(library::launch_error_text(e.what())));
     }
-    m_library.save();
-    apply_filters(false);
 }
 
 void OrvanThelis::add_dropped_paths(const QStringList&) {

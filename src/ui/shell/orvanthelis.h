@@ -19,6 +19,7 @@
 #include "core/utils/prefs.h"
 #include "core/view/filter.h"
 #include "ui/effects/starfield.h"
+#include "ui/library/launch_toast.h"
 #include "ui/shell/app_context.h"
 
 class QFrame;
@@ -28,6 +29,7 @@ namespace orvan::ui {
 
 class GameList;
 class GridController;
+class LaunchToast;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -61,6 +63,15 @@ public:
     void launch_selected();
     void add_dropped_paths(const QStringList& paths);
 
+    // ---- resource pause and launch notice --------------------------------------------------
+    void _apply_app_pause(bool paused);
+    void _apply_star_pause(bool paused);
+    bool _is_app_active() const;
+    bool is_paused() const { return m_paused; }
+    void _show_launch_toast(const QString& text = QStringLiteral("Lancement en cours…"), int duration_ms = 1800);
+    LaunchToast* latest_toast() const { return m_toast; }
+    void on_application_state(Qt::ApplicationState state);
+
     // ---- accessors (tests and controllers) -----------------------------------------------
     library::Library& library() { return m_library; }
     const library::Games& games() const { return m_library.games(); }
@@ -92,6 +103,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void build_top_bar(QWidget* bar);
@@ -122,6 +136,9 @@ private:
     int m_icon_px = 150;
     QPixmap m_background;
     bool m_dark_rule_added = false;
+    bool m_paused = false;
+    bool m_animations_paused = false;
+    QPointer<LaunchToast> m_toast;
 
     // Widgets.
     QLabel* m_bg_label = nullptr;

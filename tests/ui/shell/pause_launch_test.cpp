@@ -1,0 +1,145 @@
+// Launching from the window (notice, counts, errors) and the resource pause.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "core/library/store.h"
+#include "qt_support/scripted_prompts.h"
+#include "support/recording_os.h"
+#include "support/test_env.h"
+#include "ui/library/launch_toast.h"
+#include "ui/shell/orvanthelis.h"
+#include "ui/view/game_list.h"
+#include "ui/view/grid_controller.h"
+
+using namespace orvan;
+using namespace orvan::testing;
+
+namespace {
+
+struct Fixture {
+    TestEnv env;
+    ScopedRecordingOs os;
+    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
+    paths::AppPaths p = env.app_paths();
+
+    std::unique_ptr<ui::OrvanThelis> make(const library::Games& lib) {
+        library::LibraryStore(p.db_file).save_db(lib);
+        ui::AppContext ctx;
+        ctx.paths = p;
+        ctx.safe_mode = true;
+        ctx.prompts = prompts;
+        auto w = std::make_unique<ui::OrvanThelis>(ctx);
+        w->show();
+        return w;
+    }
+};
+
+void select_id(ui::OrvanThelis& w, const std::string& id) {
+    auto* it = w.grid_controller()->_find_item_by_gid(QString::fromStdString(id));
+    ASSERT_NE(it, nullptr);
+    w.grid()->setCurrentItem(it);
+}
+
+}  // namespace
+
+TEST(WindowLaunch, StoreUriGoesToTheShellAndIsCountedAndSaved) {
+    Fixture f;
+    auto w = f.make({library::make_record({.id = "s", .name = "Portail", .platform = "Steam",
+                                           .command = "steam://rungameid/400"})});
+    select_id(*w, "s");
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w->grid(), Qt::Key_Return);
+    EXPECT_EQ(f.os.os().calls(), std::vector<std::string>{"shell_open: steam://rungameid/400"});
+    auto g = w->_get_by_id("s");
+    EXPECT_EQ(g->play_count(), 1);
+    EXPECT_EQ(g->str("last_played").size(), 19u);
+    EXPECT_NE(read_text(f.p.db_file).find("\"play_count\": 1"), std::string::npos) << "saved at once";
+    ASSERT_NE(w->latest_toast(), nullptr);
+    EXPECT_EQ(w->latest_toast()->text(), QStringLiteral("Lancement en cours…\nPortail"));
+    EXPECT_EQ(w->latest_toast()->duration_ms(), 1800);
+}
+
+TEST(WindowLaunch, FailureShowsTheErrorBoxAndCountsNothing) {
+    Fixture f;
+    auto w = f.make({library::make_record({.id = "x", .name = "Absent", .platform = "Custom",
+                                           .command = "/nulle/part/jeu.exe"})});
+    const std::string before = read_text(f.p.db_file);
+    select_id(*w, "x");
+    f.os.os().fail_next("introuvable");
+    w->launch_selected();
+    ASSERT_EQ(f.prompts->shown.size(), 1u);
+    EXPECT_EQ(f.prompts->shown[0].kind, "critical");
+    EXPECT_EQ(f.prompts->shown[0].title, "OrvanThelis");
+    EXPECT_EQ(f.prompts->shown[0].text, "Erreur de lancement:\nintrouvable");
+    EXPECT_EQ(w->_get_by_id("x")->play_count(), 0);
+    EXPECT_EQ(read_text(f.p.db_file), before);
+    EXPECT_NE(w->latest_toast(), nullptr) << "the notice shows even when the start fails";
+}
+
+TEST(WindowLaunch, FoldersAreNotLaunchedAndANewNoticeReplacesTheOld) {
+    Fixture f;
+    auto w = f.make({library::make_record({.id = "f", .name = "Dossier", .platform = "Folder"}),
+                     library::make_record({.id = "a", .name = "A", .platform = "Steam", .command = "steam://rungameid/1"})});
+    select_id(*w, "f");
+    w->launch_selected();
+    EXPECT_TRUE(f.os.os().calls().empty());
+    EXPECT_EQ(w->latest_toast(), nullptr);
+    select_id(*w, "a");
+    w->launch_selected();
+    QPointer<ui::LaunchToast> first = w->latest_toast();
+    ASSERT_FALSE(first.isNull());
+    w->launch_selected();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 1000);  // the previous notice is closed and gone
+    ASSERT_NE(w->latest_toast(), nullptr);
+    EXPECT_TRUE(w->latest_toast()->isVisible());
+}
+
+TEST(WindowPause, MinimisingPausesAndRestoringResumesIdempotently) {
+    Fixture f;
+    const auto desktop = f.env.home() / "Desktop";
+    std::filesystem::create_directories(desktop);
+    auto w = f.make({library::make_record({.id = "a", .name = "A", .platform = "Steam", .command = "steam://x/1"})});
+    ASSERT_TRUE(w->folder_watcher()->directories().contains(QString::fromStdString(desktop.string())));
+    w->_apply_app_pause(true);
+    w->_apply_app_pause(true);
+    EXPECT_TRUE(w->is_paused());
+    EXPECT_TRUE(w->folder_watcher()->signalsBlocked());
+    EXPECT_TRUE(w->grid_controller()->anim_visible_set().isEmpty());
+    // A folder change during the pause is not reported.
+    write_text(desktop / "jeu1.lnk", "x");
+    QTest::qWait(300);
+    EXPECT_EQ(w->status_label()->text(), QStringLiteral("Prêt."));
+    w->_apply_app_pause(false);
+    w->_apply_app_pause(false);
+    EXPECT_FALSE(w->is_paused());
+    EXPECT_FALSE(w->folder_watcher()->signalsBlocked());
+    write_text(desktop / "jeu2.lnk", "x");
+    QTRY_COMPARE_WITH_TIMEOUT(w->status_label()->text(),
+                              QStringLiteral("Changement détecté: %1 — penser à rescanner.")
+                                  .arg(QString::fromStdString(desktop.string())),
+                              2000);
+
+    w->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(w->is_paused(), 1000);
+    w->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->is_paused(), 1000);
+    w->on_application_state(Qt::ApplicationInactive);
+    EXPECT_TRUE(w->is_paused());
+    w->on_application_state(Qt::ApplicationActive);
+    EXPECT_FALSE(w->is_paused());
+}
+
+TEST(WindowPause, ActivityTest) {
+    Fixture f;
+    auto w = f.make({});
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Autre fenêtre"));
+    other.show();
+    EXPECT_TRUE(w->_is_app_active()) << "another titled window of the program is shown";
+    other.hide();
+    if (!w->isActiveWindow()) {
+        EXPECT_FALSE(w->_is_app_active());
+    }
+}
