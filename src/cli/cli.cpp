@@ -24,7 +24,10 @@ constexpr const char* kUsage =
     "  search [--query Q] [--profile P] [--chip CLÉ] [--sort TEXTE] [--desc] [--folder ID] [--json]\n"
     "                                      la vue filtrée et triée, comme la fenêtre la montre\n"
     "  launch ID                           lance une entrée comme la fenêtre\n"
-    "  scan [--store CLÉ]... [--json]      cherche les nouveaux jeux des magasins\n"
+    "  scan [--provider CLÉ]... [--json] [--add]\n"
+    "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
+    "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
+    "                                      dit pourquoi un fichier compte comme jeu ou non\n"
     "  steam set-id ID | set-key | test | owned [--refresh] [--json] | cache-info\n"
     "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n";
 
@@ -41,6 +44,7 @@ constexpr CommandEntry kCommands[] = {
     {"search", cmd_search},
     {"launch", cmd_launch},
     {"scan", cmd_scan},
+    {"explain", cmd_explain},
     {"steam", cmd_steam},
 };
 

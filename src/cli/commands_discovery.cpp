@@ -1,13 +1,16 @@
-// orvanthelis-cli scan [--store KEY]... [--json]: runs the platform scanners, merges their
-// results against the library as the launcher does, and prints the new candidates.
+// orvanthelis-cli scan [--provider KEY]... [--json] [--add]: runs the platform scanners, merges
+// their results against the library as the launcher does, prints the new candidates and, with
+// --add, adds them all. orvanthelis-cli explain PATH: why a file counts as a game or not.
 #include <algorithm>
 #include <chrono>
 
 #include "cli/cli.h"
+#include "core/discovery/exe_heuristics.h"
 #include "core/discovery/merge.h"
 #include "core/discovery/providers.h"
 #include "core/discovery/scan_config.h"
 #include "core/library/store.h"
+#include "core/utils/clock.h"
 #include "core/utils/prefs.h"
 
 namespace orvan::cli {
@@ -24,9 +27,10 @@ std::string known_keys() {
 
 int cmd_scan(CliContext& ctx, Args args) {
     const bool as_json = take_flag(args, "--json");
+    const bool add = take_flag(args, "--add");
     std::vector<std::string> named;
     std::string key;
-    while (take_option(args, "--store", key)) {
+    while (take_option(args, "--provider", key) || take_option(args, "--store", key)) {
         if (!discovery::find_provider(key))
             throw UsageError{"plateforme inconnue : " + key + " (valeurs : " + known_keys() + ")"};
         named.push_back(key);
@@ -58,13 +62,51 @@ int cmd_scan(CliContext& ctx, Args args) {
     if (store.load_failed())
         ctx.err << "La bibliothèque " << ctx.paths.db_file.string()
                 << " est illisible ; les candidats ne sont pas comparés à son contenu.\n";
-    const auto merged = discovery::merge_scan_results(games, found);
+    auto merged = discovery::merge_scan_results(games, found);
     if (as_json) {
         ctx.out << library::dump_games(merged.records) << "\n";
+    } else {
+        for (const auto& g : merged.records)
+            ctx.out << g->id() << '\t' << g->platform() << '\t' << g->name() << '\t' << g->command() << '\n';
+    }
+    if (!add) return 0;
+    if (store.load_failed()) {
+        ctx.err << "Rien n'a été ajouté : la bibliothèque illisible n'est pas remplacée.\n";
+        return 1;
+    }
+    if (merged.records.empty()) {
+        ctx.out << "Aucun nouveau jeu à ajouter.\n";
         return 0;
     }
-    for (const auto& g : merged.records)
-        ctx.out << g->id() << '\t' << g->platform() << '\t' << g->name() << '\n';
+    library::Games updated = games;
+    discovery::prepare_chosen(merged.records, clock::unix_seconds(std::chrono::system_clock::now()));
+    for (auto& g : merged.records) updated.push_back(g);
+    if (!store.save_db(updated)) {
+        ctx.err << "Impossible d'enregistrer la bibliothèque " << ctx.paths.db_file.string() << "\n";
+        return 1;
+    }
+    ctx.out << merged.records.size() << " jeu(x) ajouté(s).\n";
+    return 0;
+}
+
+int cmd_explain(CliContext& ctx, Args args) {
+    auto params = discovery::_scan_params();
+    std::string value;
+    if (take_option(args, "--min-size-mb", value)) {
+        try {
+            size_t used = 0;
+            params.min_size_mb = std::stoi(value, &used);
+            if (used != value.size() || params.min_size_mb < 0) throw std::invalid_argument(value);
+        } catch (const std::exception&) {
+            throw UsageError{"--min-size-mb attend un nombre entier positif"};
+        }
+    }
+    if (take_flag(args, "--no-include-launchers")) params.include_launchers = false;
+    if (take_flag(args, "--no-allow-tiny")) params.allow_tiny = false;
+    if (args.size() != 1) throw UsageError{"explain CHEMIN"};
+    const auto v = discovery::explain_probable_game_exe(args[0], params.min_size_mb, params.include_launchers,
+                                                        params.allow_tiny);
+    ctx.out << (v.game ? "game" : "not-game") << "\n" << v.reason << "\n";
     return 0;
 }
 

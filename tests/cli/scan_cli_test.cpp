@@ -58,7 +58,7 @@ TEST(CliScan, EnabledProvidersMergedAgainstTheLibrary) {
     auto r = scan(env, {});
     ASSERT_EQ(r.code, 0) << r.err;
     // Both Epic folders are the same folder: the duplicate is merged away.
-    EXPECT_EQ(r.out, "epic_New\tEpic\tÉlan\n");
+    EXPECT_EQ(r.out, "epic_New\tEpic\tÉlan\tcom.epicgames.launcher://apps/New?action=launch&silent=true\n");
 
     r = scan(env, {"--store", "steam", "--store", "epic", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -81,4 +81,59 @@ TEST(CliScan, UnknownStoreIsAUsageError) {
     const auto r = scan(env, {"--store", "steam_web"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
+}
+
+TEST(CliScan, AddAppendsEveryCandidateAtTheRoot) {
+    TestEnv env;
+    DriveFixture drives(env);
+    ScopedRecordingOs os;
+    epic_manifest(drives, "New", "Élan");
+    const auto paths = env.app_paths();
+    auto r = scan(env, {"--provider", "epic", "--add"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("epic_New\tEpic\tÉlan\tcom.epicgames.launcher://apps/New"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 jeu(x) ajouté(s)."), std::string::npos);
+    const auto lib = library::LibraryStore(paths.db_file).load_db();
+    ASSERT_EQ(lib.size(), 1u);
+    EXPECT_TRUE(lib[0]->is_null("parent"));
+    EXPECT_GT(lib[0]->integer("added_ts"), 1'700'000'000);
+    auto again = scan(env, {"--provider", "epic", "--add"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_NE(again.out.find("Aucun nouveau jeu à ajouter."), std::string::npos);
+}
+
+TEST(CliExplain, SaysWhichStepDecided) {
+    TestEnv env;
+    struct Case {
+        std::string file;
+        size_t bytes;
+        cli::Args extra;
+        const char* verdict;
+        const char* reason_part;
+    };
+    const Case cases[] = {
+        {"Jeux/Hades/Hades.exe", 2 * 1024 * 1024, {}, "game", "au moins égale au minimum"},
+        {"Jeux/Hades/unins000.exe", 10, {}, "not-game", "« unins »"},
+        {"Jeux/Hades/Dialogue.exe", 10, {}, "not-game", "mot exclu « log »"},
+        {"Jeux/Hades/Launcher.exe", 10, {"--no-include-launchers"}, "not-game", "« launcher »"},
+        {"Jeux/Hades/bin/tiny.exe", 10, {"--min-size-mb", "5"}, "game", "seconde chance"},
+        {"Jeux/Hades/tiny.exe", 10, {"--min-size-mb", "5", "--no-allow-tiny"}, "not-game", "non admis"},
+        {"Jeux/Hades/readme.txt", 10, {}, "not-game", ".exe"},
+    };
+    for (const auto& c : cases) {
+        const auto path = env.root() / c.file;
+        write_text(path, std::string(c.bytes, 'x'));
+        std::ostringstream out, err;
+        cli::CliContext ctx{env.app_paths(), platform::os(), out, err};
+        cli::Args args = c.extra;
+        args.push_back(path.string());
+        ASSERT_EQ(cli::cmd_explain(ctx, args), 0) << c.file;
+        const std::string text = out.str();
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.verdict) << c.file << ": " << text;
+        EXPECT_NE(text.find(c.reason_part), std::string::npos) << c.file << ": " << text;
+    }
+    std::ostringstream out, err;
+    cli::CliContext ctx{env.app_paths(), platform::os(), out, err};
+    EXPECT_THROW(cli::cmd_explain(ctx, {"--min-size-mb", "x", "a.exe"}), cli::UsageError);
+    EXPECT_THROW(cli::cmd_explain(ctx, {}), cli::UsageError);
 }

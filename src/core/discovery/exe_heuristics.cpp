@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/utils/text.h"
 
 namespace orvan::discovery {
@@ -66,23 +68,32 @@ bool has_big_data_file(const fs::path& dir) {
     return false;
 }
 
-bool second_chance(const fs::path& file, const std::string& lname) {
+std::string first_of(const std::string& s, const auto& parts) {
+    for (std::string_view p : parts)
+        if (s.find(p) != std::string::npos) return std::string(p);
+    return {};
+}
+
+// The second chance of a small executable: why it is kept, or "" when nothing applies.
+std::string second_chance(const fs::path& file, const std::string& lname) {
     std::error_code ec;
     const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    if (!fs::is_directory(dir, ec)) return false;
+    if (!fs::is_directory(dir, ec)) return {};
     fs::path full = fs::absolute(dir, ec);
     if (ec) full = dir;
     std::string folder = full.string();
     std::replace(folder.begin(), folder.end(), '\\', '/');
     folder = text::lower(folder);
-    if (contains_any(folder, kStoreMarkers)) return true;
-    if (has_big_data_file(dir)) return true;
+    if (auto m = first_of(folder, kStoreMarkers); !m.empty())
+        return "dans le dossier de jeux d'un magasin (« " + m + " »)";
+    if (has_big_data_file(dir)) return "un gros fichier de données du jeu (150 Mo ou plus) est à côté";
     for (const auto& comp : full) {
         const std::string c = text::lower(comp.string());
         if (std::find(std::begin(kBuildFolders), std::end(kBuildFolders), c) != std::end(kBuildFolders))
-            return true;
+            return "dans un dossier de build « " + c + " »";
     }
-    return contains_any(lname, kEngineParts);
+    if (auto m = first_of(lname, kEngineParts); !m.empty()) return "le nom évoque un moteur ou un jeu (« " + m + " »)";
+    return {};
 }
 
 void walk_exes(const fs::path& dir, std::vector<fs::path>& out, int depth) {
@@ -108,24 +119,40 @@ void walk_exes(const fs::path& dir, std::vector<fs::path>& out, int depth) {
 
 }  // namespace
 
-bool is_probable_game_exe(const fs::path& path, int min_size_mb, bool include_launchers,
-                          bool allow_tiny) {
+ExeVerdict explain_probable_game_exe(const fs::path& path, int min_size_mb, bool include_launchers,
+                                     bool allow_tiny) {
     try {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || ec) return false;
+        if (!fs::is_regular_file(path, ec) || ec) return {false, "ce n'est pas un fichier existant"};
         const std::string lname = text::lower(path.filename().string());
-        if (!ends_with(lname, ".exe")) return false;
-        if (contains_any(lname, kAlwaysRefused)) return false;
-        if (contains_any(lname, EXCLUDE_KEYWORDS)) return false;
-        if (!include_launchers && lname.find("launcher") != std::string::npos) return false;
+        if (!ends_with(lname, ".exe")) return {false, "le nom ne finit pas par .exe"};
+        if (auto m = first_of(lname, kAlwaysRefused); !m.empty())
+            return {false, "le nom contient « " + m + " » (installeur ou désinstalleur)"};
+        if (auto m = first_of(lname, EXCLUDE_KEYWORDS); !m.empty())
+            return {false, "le nom contient le mot exclu « " + m + " » (programme annexe)"};
+        if (!include_launchers && lname.find("launcher") != std::string::npos)
+            return {false, "le nom contient « launcher » et les lanceurs sont exclus"};
         const auto bytes = fs::file_size(path, ec);
         const double size_mb = ec ? 0.0 : static_cast<double>(bytes) / 1048576.0;
-        if (size_mb >= static_cast<double>(min_size_mb)) return true;
-        if (!allow_tiny) return false;
-        return second_chance(path, lname);
+        const std::string size_text = fmt::format("{:.1f} Mo", size_mb);
+        if (size_mb >= static_cast<double>(min_size_mb))
+            return {true, "taille " + size_text + " au moins égale au minimum de " + std::to_string(min_size_mb) + " Mo"};
+        if (!allow_tiny)
+            return {false, "taille " + size_text + " sous le minimum de " + std::to_string(min_size_mb) +
+                               " Mo (petits exécutables non admis)"};
+        const std::string why = second_chance(path, lname);
+        if (why.empty())
+            return {false, "taille " + size_text + " sous le minimum de " + std::to_string(min_size_mb) +
+                               " Mo, et aucune seconde chance ne s'applique"};
+        return {true, "petit exécutable admis en seconde chance : " + why};
     } catch (...) {
-        return false;
+        return {false, "erreur pendant l'examen du fichier"};
     }
+}
+
+bool is_probable_game_exe(const fs::path& path, int min_size_mb, bool include_launchers,
+                          bool allow_tiny) {
+    return explain_probable_game_exe(path, min_size_mb, include_launchers, allow_tiny).game;
 }
 
 std::vector<fs::path> find_exe_files(const fs::path& folder) {

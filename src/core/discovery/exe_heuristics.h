@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace orvan::discovery {
 
 // Lower-case keywords refused anywhere in the lower-cased file name, in their order.
 extern const std::array<std::string_view, 74> EXCLUDE_KEYWORDS;
+
+// The verdict on one file and, in plain French, the step that decided it.
+struct ExeVerdict {
+    bool game = false;
+    std::string reason;
+};
+ExeVerdict explain_probable_game_exe(const std::filesystem::path& path, int min_size_mb,
+                                     bool include_launchers, bool allow_tiny = false);
 
 // True when `path` looks like a game's executable. Never fails: any error is a refusal.
 bool is_probable_game_exe(const std::filesystem::path& path, int min_size_mb,
