@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -180,22 +181,37 @@ void OrvanThelis::build_side_bar(QWidget* side) {
     title->setFont(f);
     v->addWidget(title);
 
+    // The chips scroll when the window is too low for all of them, so the power panel below
+    // always keeps its full size.
+    auto* scroll = new QScrollArea(side);
+    scroll->setObjectName(QStringLiteral("chip_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#chip_scroll, QWidget#chip_column{background:transparent;}"));
+    auto* chips = new QWidget(scroll);
+    chips->setObjectName(QStringLiteral("chip_column"));
+    auto* cv = new QVBoxLayout(chips);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(10);
     m_chip_group = new QButtonGroup(this);
     m_chip_group->setExclusive(true);
     bool first = true;
     for (const auto& chip : view::chip_table()) {
-        auto* b = new QPushButton(qs(chip.caption), side);
+        auto* b = new QPushButton(qs(chip.caption), chips);
         b->setCheckable(true);
         b->setProperty("chip_key", qs(chip.key));
         if (first) b->setChecked(true);
         first = false;
         m_chip_group->addButton(b);
-        v->addWidget(b);
+        cv->addWidget(b);
     }
+    cv->addStretch(1);
+    scroll->setWidget(chips);
     connect(m_chip_group, &QButtonGroup::buttonClicked, this, guard([this](QAbstractButton* b) {
                 _on_chip_clicked(b ? b->property("chip_key").toString() : QString());
             }));
-    v->addStretch(1);
+    v->addWidget(scroll, 1);
 
     auto* power = new QVBoxLayout();
     power->setContentsMargins(0, 0, 0, 0);

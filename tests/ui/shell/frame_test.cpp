@@ -165,3 +165,48 @@ TEST(Frame, EmptyViewStopsTheFillAtOnce) {
     EXPECT_EQ(w->grid()->count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!w->grid_controller()->filling(), 500);
 }
+
+TEST(Frame, SampleLibraryScreenshots) {
+    Fixture f;
+    {
+        auto empty = f.make(0);
+        empty->resize(1280, 800);
+        empty->show();
+        QTest::qWait(50);
+        save_artifact(*empty, "main_window_empty_library.png");
+    }
+    library::Games lib;
+    const char* platforms[] = {"Steam", "Epic", "GOG", "Ubisoft", "Battle.net", "Xbox", "Rockstar", "Origin/EA",
+                               "Windows", "Custom", "Steam Web"};
+    for (int i = 0; i < 3; ++i)
+        lib.push_back(library::make_record({.id = "f" + std::to_string(i), .name = "Dossier " + std::to_string(i),
+                                            .platform = "Folder"}));
+    for (int i = 0; i < 37; ++i) {
+        library::NewRecord r{.id = "g" + std::to_string(i), .name = "Jeu " + std::to_string(i),
+                             .platform = platforms[i % 11], .command = "steam://rungameid/" + std::to_string(i)};
+        if (i % 6 == 0) {
+            QImage img(256, 256, QImage::Format_ARGB32);
+            img.fill(QColor::fromHsv((i * 37) % 360, 200, 230));
+            const auto p = f.env.root() / ("icon" + std::to_string(i) + ".png");
+            img.save(QString::fromStdString(p.string()));
+            r.icon = p.string();
+        }
+        if (i == 7) r.icon = (f.env.root() / "anime.gif").string();
+        auto g = library::make_record(r);
+        if (i % 5 == 0) g->set("favorite", true);
+        lib.push_back(g);
+    }
+    auto p = f.env.app_paths();
+    library::LibraryStore(p.db_file).save_db(lib);
+    ui::AppContext ctx;
+    ctx.paths = p;
+    ctx.safe_mode = true;
+    ctx.prompts = f.prompts;
+    ui::OrvanThelis w(ctx);
+    w.resize(1280, 800);
+    w.show();
+    QTRY_COMPARE_WITH_TIMEOUT(w.grid()->count(), 40, 2000);
+    EXPECT_EQ(w.grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("f0")) << "folders first";
+    QTest::qWait(50);
+    save_artifact(w, "main_window_sample_library.png");
+}
