@@ -56,6 +56,11 @@ platform::OpResult RecordingOs::send_input(const std::vector<platform::InputEven
     return outcome();
 }
 
+void RecordingOs::clear() {
+    std::lock_guard lock(m_mutex);
+    m_calls.clear();
+}
+
 std::vector<std::string> RecordingOs::calls() const {
     std::lock_guard lock(m_mutex);
     return m_calls;

@@ -25,6 +25,8 @@ public:
 
     // "call: argument" lines, in order.
     std::vector<std::string> calls() const;
+    // Forgets the calls recorded so far.
+    void clear();
     void record(std::string line);
 
 private:

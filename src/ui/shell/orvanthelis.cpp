@@ -18,6 +18,8 @@
 #include "services/icons/thumbs.h"
 #include "ui/effects/themes.h"
 #include "ui/shell/orvan_application.h"
+#include "ui/shell/tutorial_dialog.h"
+#include "ui/shell/window_lifecycle.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 #include "platform/os.h"
@@ -53,6 +55,23 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 3. Title and size.
     setWindowTitle(QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
     resize(kWindowWidth, kWindowHeight);
+    // 4. Window icon, tray icon and taskbar icon; the closing behaviour.
+    try {
+        m_lifecycle = new WindowLifecycle(*this, m_prefs, icon_places_for(m_ctx.paths.root_dir));
+        m_lifecycle->set_open_options(guard([this] { not_available_yet(QStringLiteral("Les options")); }));
+        m_lifecycle->set_stop_animations([this] {
+            if (m_grid_ctl) m_grid_ctl->pause_animations();
+        });
+        m_lifecycle->set_reenable_scan_controls([this] {
+            for (QWidget* w : m_scan_controls)
+                if (w) w->setEnabled(true);
+            _scan_running = false;
+        });
+        m_lifecycle->_apply_tray_icon();
+        m_lifecycle->_apply_taskbar_icon();
+    } catch (const std::exception& e) {
+        logger().warning("Icônes de la fenêtre indisponibles: {}", e.what());
+    }
     // 5. Background label and picture.
     m_bg_label = new QLabel(this);
     m_bg_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,8 +171,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_btn_tutorial->setStyleSheet(QStringLiteral(
         "QPushButton{color:white;font-weight:bold;font-size:12px;border:2px solid #1a365d;border-radius:8px;}"
         "QPushButton:hover{border:2px solid #2c5282;}"));
-    connect(m_btn_tutorial, &QPushButton::clicked, this,
-            guard([this] { not_available_yet(QStringLiteral("Le tutoriel")); }));
+    connect(m_btn_tutorial, &QPushButton::clicked, this, guard([this] { _open_tutorial(); }));
     m_btn_tutorial->move(width() - 140, height() - 60);
     m_btn_tutorial->raise();
 
@@ -175,6 +193,21 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 }
 
 OrvanThelis::~OrvanThelis() = default;
+
+bool OrvanThelis::closing() const {
+    return m_lifecycle && m_lifecycle->closing();
+}
+
+void OrvanThelis::closeEvent(QCloseEvent* e) {
+    if (m_lifecycle)
+        m_lifecycle->closeEvent(e);
+    else
+        QWidget::closeEvent(e);
+}
+
+void OrvanThelis::_open_tutorial() {
+    show_tutorial(this);
+}
 
 void OrvanThelis::not_available_yet(const QString& what) {
     if (m_status) m_status->setText(what + QStringLiteral(" : bientôt disponible."));

@@ -30,6 +30,7 @@ namespace orvan::ui {
 class GameList;
 class GridController;
 class LaunchToast;
+class WindowLifecycle;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -99,11 +100,16 @@ public:
     int base_font_px() const { return m_base_font_px; }
     int icon_px() const { return m_icon_px; }
     StarField& stars() { return m_stars; }
+    WindowLifecycle* lifecycle() const { return m_lifecycle; }
+    // Set once a close was accepted: pause triggers and scan results are ignored from then on.
+    bool closing() const;
+    void _open_tutorial();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -130,7 +136,6 @@ private:
 
     // Window state.
     bool _is_fullscreen = false;
-    bool _closing = false;
     bool _scan_running = false;
     int m_base_font_px = 16;
     int m_icon_px = 150;
@@ -168,6 +173,7 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     StarField m_stars;
     std::unique_ptr<GridController> m_grid_ctl;
+    WindowLifecycle* m_lifecycle = nullptr;
 };
 
 }  // namespace orvan::ui

@@ -39,7 +39,7 @@ void OrvanThelis::_apply_app_pause(bool paused) {
 }
 
 void OrvanThelis::on_application_state(Qt::ApplicationState state) {
-    if (_closing) return;
+    if (closing()) return;
     if (state == Qt::ApplicationActive) {
         unsetCursor();
         _apply_app_pause(false);
@@ -50,7 +50,7 @@ void OrvanThelis::on_application_state(Qt::ApplicationState state) {
 
 void OrvanThelis::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (_closing) return;
+    if (closing()) return;
     if (e->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) {
             unsetCursor();
@@ -65,12 +65,12 @@ void OrvanThelis::changeEvent(QEvent* e) {
 
 void OrvanThelis::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    if (!_closing && !isMinimized()) _apply_app_pause(false);
+    if (!closing() && !isMinimized()) _apply_app_pause(false);
 }
 
 void OrvanThelis::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
-    if (!_closing) _apply_app_pause(true);
+    if (!closing()) _apply_app_pause(true);
 }
 
 bool OrvanThelis::_is_app_active() const {

@@ -36,7 +36,9 @@ struct Fixture {
         ctx.safe_mode = true;
         ctx.prompts = prompts;
         ctx.background_img_path = p.root_dir / "background.png";
-        return std::make_unique<ui::OrvanThelis>(ctx);
+        auto w = std::make_unique<ui::OrvanThelis>(ctx);
+        os.os().clear();  // the construction's own calls (taskbar identity)
+        return w;
     }
 };
 

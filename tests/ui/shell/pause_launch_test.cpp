@@ -31,6 +31,7 @@ struct Fixture {
         ctx.safe_mode = true;
         ctx.prompts = prompts;
         auto w = std::make_unique<ui::OrvanThelis>(ctx);
+        os.os().clear();  // the construction's own calls (taskbar identity)
         w->show();
         return w;
     }
