@@ -44,43 +44,51 @@ std::string_view LazyLower::get() {
 SearchQuery::SearchQuery(std::string_view query)
     : m_query(text::lower(text::strip(query))), m_matcher(text::to_u32(m_query)) {
     if (m_query.empty()) return;
-    // The extended text of every record ends with the same synonyms, so they are found once.
-    for (const auto& row : synonym_table()) {
-        if (m_query.find(row.keyword) != std::string::npos) {
-            for (auto s : row.synonyms) {
-                m_suffix += ' ';
-                m_suffix += s;
-            }
-            continue;
-        }
-        for (auto s : row.synonyms) {
-            if (m_query.find(s) != std::string::npos) {
-                m_suffix += ' ';
-                m_suffix += row.keyword;
-                break;
-            }
-        }
-    }
     m_words = text::split_whitespace(m_query);
-    for (const auto& w : m_words) m_word_in_suffix.push_back(m_suffix.find(w) != std::string::npos);
+    // Each word widens to its genre synonyms: a word holding a keyword ("fps") also finds the
+    // records that mention one of its synonyms ("shooter"), and a word holding a synonym
+    // ("sim") also finds those that mention the keyword ("simulation").
+    for (const auto& w : m_words) {
+        std::vector<std::string> terms;
+        for (const auto& row : synonym_table()) {
+            if (w.find(row.keyword) != std::string::npos) {
+                for (auto syn : row.synonyms) terms.emplace_back(syn);
+                continue;
+            }
+            for (auto syn : row.synonyms) {
+                if (w.find(syn) != std::string::npos) {
+                    terms.emplace_back(row.keyword);
+                    break;
+                }
+            }
+        }
+        for (const auto& t : terms) m_suffix += " " + t;
+        m_word_terms.push_back(std::move(terms));
+    }
 }
 
-// The extended text is "name tags platform" plus the synonyms, joined by blanks; the words of a
-// query hold no white space, so a word occurs in it exactly when it occurs in one of its parts.
+// A word is found in a record when it, or one of its synonyms, occurs in the record's name,
+// tags or platform.
 bool SearchQuery::matches(std::string_view lower_name, LazyLower& tags, LazyLower& platform) const {
     if (m_query.empty()) return true;
-    auto occurs = [&](const std::string& w, bool in_suffix) {
-        return in_suffix || lower_name.find(w) != std::string_view::npos ||
+    auto in_record = [&](std::string_view w) {
+        return lower_name.find(w) != std::string_view::npos ||
                tags.get().find(w) != std::string_view::npos ||
                platform.get().find(w) != std::string_view::npos;
     };
+    auto occurs = [&](size_t i) {
+        if (in_record(m_words[i])) return true;
+        for (const auto& t : m_word_terms[i])
+            if (in_record(t)) return true;
+        return false;
+    };
     if (m_words.size() > 1) {
         for (size_t i = 0; i < m_words.size(); ++i)
-            if (!occurs(m_words[i], m_word_in_suffix[i])) return false;
+            if (!occurs(i)) return false;
         return true;
     }
     if (m_words.empty()) return true;  // not reached for a normalised query
-    if (occurs(m_query, m_word_in_suffix[0])) return true;
+    if (occurs(0)) return true;
 
     thread_local std::u32string name;
     to_u32_into(lower_name, name);

@@ -37,7 +37,7 @@ public:
 
     bool empty() const { return m_query.empty(); }
     const std::string& text() const { return m_query; }
-    // What the synonym table appends to every record's extended text for this query.
+    // The synonyms the query's words widen to, each preceded by a blank.
     const std::string& synonym_suffix() const { return m_suffix; }
     const SimilarityMatcher& matcher() const { return m_matcher; }
 
@@ -48,7 +48,7 @@ public:
 private:
     std::string m_query;
     std::vector<std::string> m_words;
-    std::vector<bool> m_word_in_suffix;
+    std::vector<std::vector<std::string>> m_word_terms;  // synonyms of each word
     std::string m_suffix;
     SimilarityMatcher m_matcher;
 };

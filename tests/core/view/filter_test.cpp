@@ -45,19 +45,24 @@ struct SearchCase {
 
 TEST(SmartSearch, CasesOfTheSearchBox) {
     const SearchCase cases[] = {
-        // "sim", "sport", "multi", "single" are synonyms: the keyword joins every extended text.
-        {"Portal", "", "Steam", "sim", true},
-        {"Portal", "", "Steam", "sport", true},
-        {"Portal", "", "Steam", "multi", true},
-        {"Portal", "", "Steam", "single", true},
-        // A keyword in the query appends its synonyms, not itself.
+        // A synonym in the query also finds its keyword, never every record: "sim" finds the
+        // simulations, not "Portal".
+        {"Portal", "", "Steam", "sim", false},
+        {"Portal", "", "Steam", "sport", true},    // by the name ratio ("port"), not by synonym
+        {"Portal", "", "Steam", "multi", false},
+        {"Portal", "", "Steam", "single", false},
+        {"Farm", "simulation", "Steam", "sim", true},
+        {"Fifa", "sports", "EA", "football", true},
+        {"Valheim", "multiplayer", "Steam", "coop", true},
+        // A keyword in the query also finds its synonyms.
         {"Doom", "fps", "Steam", "fps", true},
         {"Doom", "fps", "Steam", "FPS", true},
-        {"Doom", "shooter", "Steam", "fps", false},
-        {"Battlefield", "", "Steam", "fps", false},
-        {"Portal", "fps", "Steam", "shooter", false},
-        {"Tetris", "", "", "casse-tête", false},
-        {"Farm", "", "Steam", "simulation", false},
+        {"Doom", "shooter", "Steam", "fps", true},
+        {"Battlefield", "", "Steam", "fps", true},   // "battle"
+        {"Portal", "fps", "Steam", "shooter", true},  // a synonym finds its keyword
+        {"Tetris", "", "", "casse-tête", false},     // widens to "puzzle" only, not to "tetris"
+        {"Farm", "", "Steam", "simulation", false},  // "farming" is not in "farm"
+        {"Portal", "", "Steam", "simulation", false},
         // Several words: each must occur somewhere; no fuzzy matching.
         {"Space Race Deluxe", "", "Steam", "space race", true},
         {"Space", "race", "Steam", "space race", true},
@@ -87,7 +92,7 @@ TEST(SmartSearch, CasesOfTheSearchBox) {
 TEST(SmartSearch, MissingFieldsSearchAsEmpty) {
     auto g = std::make_shared<GameRecord>(Json{{"id", "x"}});
     EXPECT_TRUE(_smart_search_match(*g, ""));
-    EXPECT_TRUE(_smart_search_match(*g, "sim"));
+    EXPECT_FALSE(_smart_search_match(*g, "sim"));
     EXPECT_FALSE(_smart_search_match(*g, "portal"));
 }
 
