@@ -28,13 +28,17 @@ library::Games make_library(size_t n) {
     std::vector<std::string> folders;
     for (size_t i = 0; i < n; ++i) {
         library::NewRecord r;
-        r.id = "g" + std::to_string(i);
+        r.id = "g";
+        r.id += std::to_string(i);
         const bool is_folder = i % 50 == 0;
         r.platform = is_folder ? library::kFolderPlatform : platforms[pick(std::size(platforms))];
         const size_t nwords = 1 + pick(3);
-        for (size_t w = 0; w < nwords; ++w)
-            r.name += std::string(w ? " " : "") + words[pick(std::size(words))];
-        r.name += " " + std::to_string(i % 97);
+        for (size_t w = 0; w < nwords; ++w) {
+            if (w) r.name += ' ';
+            r.name += words[pick(std::size(words))];
+        }
+        r.name += ' ';
+        r.name += std::to_string(i % 97);
         r.tags = pick(4) == 0 ? "rpg,coop" : "";
         r.profile = pick(10) == 0 ? "Kids" : "All";
         if (!folders.empty() && pick(3) == 0) r.parent = folders[pick(folders.size())];

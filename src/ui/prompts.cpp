@@ -1,5 +1,6 @@
 #include "ui/prompts.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -67,6 +68,20 @@ std::optional<QString> QtPrompts::existing_directory(QWidget* parent, const QStr
     QString f = QFileDialog::getExistingDirectory(parent, title, dir);
     if (f.isEmpty()) return std::nullopt;
     return f;
+}
+
+QStringList QtPrompts::existing_directories(QWidget* parent, const QString& title, const QString& dir) {
+    QFileDialog dialog(parent, title, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // Qt's own dialog lists folders in a list and a tree view: letting both select several
+    // rows makes several folders choosable at once.
+    for (auto* view : dialog.findChildren<QAbstractItemView*>(QStringLiteral("listView")))
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (auto* view : dialog.findChildren<QAbstractItemView*>(QStringLiteral("treeView")))
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 }  // namespace orvan::ui

@@ -36,6 +36,9 @@ public:
                                              const QString& path, const QString& filter) = 0;
     virtual std::optional<QString> existing_directory(QWidget* parent, const QString& title,
                                                       const QString& dir) = 0;
+    // Qt's own directory dialog, directories only, several folders selectable; an empty list
+    // when cancelled.
+    virtual QStringList existing_directories(QWidget* parent, const QString& title, const QString& dir) = 0;
 };
 
 // The production implementation: QMessageBox, QInputDialog, QFileDialog.
@@ -58,6 +61,7 @@ public:
                                      const QString& filter) override;
     std::optional<QString> existing_directory(QWidget* parent, const QString& title,
                                               const QString& dir) override;
+    QStringList existing_directories(QWidget* parent, const QString& title, const QString& dir) override;
 };
 
 // "OrvanThelis": the title of every message box that has no title of its own.

@@ -50,11 +50,20 @@ public:
         add("existing_directory", t, {});
         return pop(texts, std::optional<QString>());
     }
+    // Answered from `texts`: folders separated by "|".
+    QStringList existing_directories(QWidget*, const QString& t, const QString&) override {
+        add("existing_directories", t, {});
+        auto v = pop(texts, std::optional<QString>());
+        return v ? v->split(QLatin1Char('|'), Qt::SkipEmptyParts) : QStringList();
+    }
 
 private:
     void add(const char* kind, const QString& t, const QString& x) {
         shown.push_back({kind, t.toStdString(), x.toStdString()});
     }
+    // GCC 12 reports a false "maybe uninitialized" on moving std::optional<QString> here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     template <class T>
     static T pop(std::deque<T>& q, T fallback) {
         if (q.empty()) return fallback;
@@ -62,6 +71,7 @@ private:
         q.pop_front();
         return v;
     }
+#pragma GCC diagnostic pop
 };
 
 }  // namespace orvan::testing

@@ -2,6 +2,7 @@
 // What the start-up hands to the main window: the folders, the safe-mode flag, the prompts.
 // Built once on the UI thread; a plain value.
 
+#include <functional>
 #include <memory>
 
 #include "core/utils/paths.h"
@@ -14,6 +15,9 @@ struct AppContext {
     bool safe_mode = false;
     std::filesystem::path background_img_path;  // BACKGROUND_IMG_PATH
     std::shared_ptr<Prompts> prompts = std::make_shared<QtPrompts>();
+    // Runs the game selection dialog of a scan; true when confirmed. Empty: the dialog's own
+    // modal loop (tests answer it here, like the other prompts).
+    std::function<bool(class SelectGamesDialog&)> run_selection_dialog;
 };
 
 }  // namespace orvan::ui

@@ -1,6 +1,7 @@
 #include "ui/shell/orvanthelis.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/discovery/scan_config.h"
 #include "core/library/launch.h"
 #include "core/logging/log.h"
 #include "services/icons/badges.h"
@@ -17,6 +19,10 @@
 #include "services/icons/rounded.h"
 #include "services/icons/thumbs.h"
 #include "ui/effects/themes.h"
+#include "ui/discovery/folder_scan_ui.h"
+#include "ui/discovery/merge_selection.h"
+#include "ui/discovery/scan_controller.h"
+#include "ui/discovery/scan_overlay.h"
 #include "ui/shell/orvan_application.h"
 #include "ui/shell/tutorial_dialog.h"
 #include "ui/shell/window_lifecycle.h"
@@ -63,9 +69,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
             if (m_grid_ctl) m_grid_ctl->pause_animations();
         });
         m_lifecycle->set_reenable_scan_controls([this] {
-            for (QWidget* w : m_scan_controls)
-                if (w) w->setEnabled(true);
-            _scan_running = false;
+            if (m_scan) {
+                m_scan->set_closing();
+                m_scan->_set_scan_buttons_enabled(true);
+            }
         });
         m_lifecycle->_apply_tray_icon();
         m_lifecycle->_apply_taskbar_icon();
@@ -96,6 +103,13 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     auto* top_bar = new QWidget(this);
     build_top_bar(top_bar);
     root->addWidget(top_bar);
+
+    // The scan state, its overlay and the scan controls.
+    m_scan = std::make_unique<ScanController>(this, prompts());
+    m_scan->set_scan_buttons(QList<QWidget*>{m_btn_add, m_add_menu});
+    m_scan->set_results_handler(
+        [this](const library::Games& found, const QString& title) { _merge_with_selection(found, title); });
+    m_folder_scan = std::make_unique<FolderScan>(this, prompts(), *m_scan);
 
     // 8. Grid and star field.
     m_grid = new GameList(this);
@@ -508,14 +522,45 @@ void OrvanThelis::launch_selected() {
         }
         m_library.save();
         apply_filters(false);
+        // The launched entry stays the current one, so Return launches it again.
+        if (m_grid_ctl && m_grid) {
+            if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(qs(g->id()))) m_grid->setCurrentItem(it);
+        }
     } catch (const std::exception& e) {
         logger().exception("Erreur de lancement");
         prompts().critical(this, app_title(), qs(library::launch_error_text(e.what())));
     }
 }
 
-void OrvanThelis::add_dropped_paths(const QStringList&) {
-    not_available_yet(QStringLiteral("L'ajout par glisser-déposer"));
+void OrvanThelis::scan_all() {
+    if (m_scan) m_scan->scan_all(m_prefs, platform_scanners(discovery::_scan_params()));
+}
+
+void OrvanThelis::_merge_with_selection(const library::Games& candidates, const QString& title) {
+    if (closing()) return;
+    SelectionHooks hooks{this, &prompts(), m_ctx.paths.cache_dir};
+    if (m_ctx.run_selection_dialog) hooks.run_dialog = m_ctx.run_selection_dialog;
+    ui::_merge_with_selection(games(), candidates, title, hooks, [this](library::Games& chosen) {
+        for (auto& g : chosen) m_library.append(g);
+        m_library.save();
+        refresh_profiles();
+        apply_filters();
+    });
+}
+
+void OrvanThelis::scan_specific_dirs() {
+    if (m_folder_scan) m_folder_scan->scan_specific_dirs();
+}
+
+void OrvanThelis::scan_dirs_threaded(const QStringList& dirs) {
+    if (m_folder_scan) m_folder_scan->scan_dirs_threaded(dirs);
+}
+
+void OrvanThelis::add_dropped_paths(const QStringList& paths) {
+    ::orvan::ui::add_dropped_paths(m_library, _cur_folder, paths, [this] {
+        refresh_profiles();
+        apply_filters(false);
+    });
 }
 
 }  // namespace orvan::ui

@@ -31,6 +31,8 @@ class GameList;
 class GridController;
 class LaunchToast;
 class WindowLifecycle;
+class ScanController;
+class FolderScan;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -63,6 +65,13 @@ public:
     QSet<QString> _get_selected_ids() const;
     void launch_selected();
     void add_dropped_paths(const QStringList& paths);
+
+    // ---- scans -------------------------------------------------------------------------------
+    void scan_all();
+    void scan_specific_dirs();
+    void scan_dirs_threaded(const QStringList& dirs);
+    void _merge_with_selection(const library::Games& candidates, const QString& title);
+    ScanController* scan_controller() const { return m_scan.get(); }
 
     // ---- resource pause and launch notice --------------------------------------------------
     void _apply_app_pause(bool paused);
@@ -136,7 +145,6 @@ private:
 
     // Window state.
     bool _is_fullscreen = false;
-    bool _scan_running = false;
     int m_base_font_px = 16;
     int m_icon_px = 150;
     QPixmap m_background;
@@ -169,11 +177,12 @@ private:
     GameList* m_grid = nullptr;
     QPointer<QWidget> m_bg_light;
     QLabel* m_status = nullptr;
-    QList<QWidget*> m_scan_controls;
     QFileSystemWatcher* m_watcher = nullptr;
     StarField m_stars;
     std::unique_ptr<GridController> m_grid_ctl;
     WindowLifecycle* m_lifecycle = nullptr;
+    std::unique_ptr<ScanController> m_scan;
+    std::unique_ptr<FolderScan> m_folder_scan;  // after m_scan: it holds a reference to it
 };
 
 }  // namespace orvan::ui

@@ -134,10 +134,8 @@ void OrvanThelis::build_top_bar(QWidget* bar) {
     // 19. Add menu.
     m_btn_add = new QPushButton(QStringLiteral("➕ Ajouter jeux"), bar);
     m_add_menu = new QMenu(this);
-    m_add_menu->addAction(QStringLiteral("Scanner plateformes"), this,
-                          guard([this] { not_available_yet(QStringLiteral("Le scan des plateformes")); }));
-    m_add_menu->addAction(QStringLiteral("Scan dossier(s)"), this,
-                          guard([this] { not_available_yet(QStringLiteral("Le scan de dossiers")); }));
+    m_add_menu->addAction(QStringLiteral("Scanner plateformes"), this, guard([this] { scan_all(); }));
+    m_add_menu->addAction(QStringLiteral("Scan dossier(s)"), this, guard([this] { scan_specific_dirs(); }));
     m_add_menu->addSeparator();
     m_add_menu->addAction(QStringLiteral("Ajouter un jeu manuellement…"), this,
                           guard([this] { not_available_yet(QStringLiteral("L'ajout manuel")); }));
@@ -146,7 +144,6 @@ void OrvanThelis::build_top_bar(QWidget* bar) {
                           guard([this] { not_available_yet(QStringLiteral("La vérification des chemins")); }));
     connect(m_btn_add, &QPushButton::clicked, this,
             guard([this] { m_add_menu->popup(m_btn_add->mapToGlobal(m_btn_add->rect().bottomLeft())); }));
-    m_scan_controls.push_back(m_btn_add);
     h->addWidget(m_btn_add, 0);
     h->addWidget(spacer(bar));
     m_separators.push_back(separator(bar));

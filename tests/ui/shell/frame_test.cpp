@@ -7,6 +7,7 @@
 
 #include "core/library/store.h"
 #include "qt_support/scripted_prompts.h"
+#include "qt_support/wait.h"
 #include "support/recording_os.h"
 #include "support/test_env.h"
 #include "ui/shell/orvanthelis.h"
@@ -144,8 +145,9 @@ TEST(Frame, ChipsCarryTheirCountsAndTheGridFillsInBatches) {
     auto* grid = w->grid();
     EXPECT_EQ(grid->count(), 120) << "the first batch at once";
     QSignalSpy visible(grid, &ui::GameList::visibleGidsChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(grid->count(), 250, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(visible.count() >= 1, 1000);
+    ORVAN_WAIT_FOR((grid->count()) == (250), 2000);
+    EXPECT_EQ(grid->count(), 250);
+    ORVAN_WAIT_FOR(visible.count() >= 1, 1000);
     EXPECT_FALSE(w->grid_controller()->filling());
     ASSERT_NE(w->chip_button(QString()), nullptr);
     EXPECT_TRUE(w->chip_button(QString())->isChecked());
@@ -165,7 +167,7 @@ TEST(Frame, EmptyViewStopsTheFillAtOnce) {
     Fixture f;
     auto w = f.make(0);
     EXPECT_EQ(w->grid()->count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->grid_controller()->filling(), 500);
+    ORVAN_WAIT_FOR(!w->grid_controller()->filling(), 500);
 }
 
 TEST(Frame, SampleLibraryScreenshots) {
@@ -207,7 +209,8 @@ TEST(Frame, SampleLibraryScreenshots) {
     ui::OrvanThelis w(ctx);
     w.resize(1280, 800);
     w.show();
-    QTRY_COMPARE_WITH_TIMEOUT(w.grid()->count(), 40, 2000);
+    ORVAN_WAIT_FOR((w.grid()->count()) == (40), 2000);
+    EXPECT_EQ(w.grid()->count(), 40);
     EXPECT_EQ(w.grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("f0")) << "folders first";
     QTest::qWait(50);
     save_artifact(w, "main_window_sample_library.png");

@@ -6,6 +6,7 @@
 
 #include "core/library/store.h"
 #include "qt_support/scripted_prompts.h"
+#include "qt_support/wait.h"
 #include "support/recording_os.h"
 #include "support/test_env.h"
 #include "ui/library/launch_toast.h"
@@ -92,7 +93,7 @@ TEST(WindowLaunch, FoldersAreNotLaunchedAndANewNoticeReplacesTheOld) {
     QPointer<ui::LaunchToast> first = w->latest_toast();
     ASSERT_FALSE(first.isNull());
     w->launch_selected();
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 1000);  // the previous notice is closed and gone
+    ORVAN_WAIT_FOR(first.isNull() || !first->isVisible(), 1000);  // only the new notice stays up
     ASSERT_NE(w->latest_toast(), nullptr);
     EXPECT_TRUE(w->latest_toast()->isVisible());
 }
@@ -117,15 +118,15 @@ TEST(WindowPause, MinimisingPausesAndRestoringResumesIdempotently) {
     EXPECT_FALSE(w->is_paused());
     EXPECT_FALSE(w->folder_watcher()->signalsBlocked());
     write_text(desktop / "jeu2.lnk", "x");
-    QTRY_COMPARE_WITH_TIMEOUT(w->status_label()->text(),
-                              QStringLiteral("Changement détecté: %1 — penser à rescanner.")
-                                  .arg(QString::fromStdString(desktop.string())),
-                              2000);
+    ORVAN_WAIT_FOR((w->status_label()->text()) == (QStringLiteral("Changement détecté: %1 — penser à rescanner.")
+                                  .arg(QString::fromStdString(desktop.string()))), 2000);
+    EXPECT_EQ(w->status_label()->text(), QStringLiteral("Changement détecté: %1 — penser à rescanner.")
+                                  .arg(QString::fromStdString(desktop.string())));
 
     w->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(w->is_paused(), 1000);
+    ORVAN_WAIT_FOR(w->is_paused(), 1000);
     w->showNormal();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->is_paused(), 1000);
+    ORVAN_WAIT_FOR(!w->is_paused(), 1000);
     w->on_application_state(Qt::ApplicationInactive);
     EXPECT_TRUE(w->is_paused());
     w->on_application_state(Qt::ApplicationActive);

@@ -1,0 +1,121 @@
+#pragma once
+// The Steam settings dialog under test: private folders, the Steam base addresses on a loopback
+// server, an in-memory credential store, scripted boxes, and the Steam instances built here.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <memory>
+#include <string>
+
+#include "core/steam/steam_api_config.h"
+#include "core/steam/steam_api_service.h"
+#include "core/steam/steam_icon_fetcher.h"
+#include "core/steam/steam_icon_manager.h"
+#include "qt_support/scripted_prompts.h"
+#include "support/http_server.h"
+#include "support/log_capture.h"
+#include "support/memory_credentials.h"
+#include "support/test_env.h"
+#include "ui/steam/steam_settings_dialog.h"
+
+namespace orvan::ui::steamtest {
+
+inline constexpr const char* kKey = "K3Y-STORED-0123456789";
+inline constexpr const char* kId = "76561198000000000";
+inline const std::string kPlayerPath = "/ISteamUser/GetPlayerSummaries/v0002/";
+inline const std::string kOwnedPath = "/IPlayerService/GetOwnedGames/v0001/";
+
+inline testing::CannedResponse ok_json(std::string body) {
+    return testing::CannedResponse{200, "application/json", std::move(body), {}};
+}
+
+class SteamDialogTest : public ::testing::Test {
+protected:
+    SteamDialogTest() {
+        env.set("ORVANTHELIS_STEAM_API_BASE", server.base_url());
+        env.set("ORVANTHELIS_STEAM_STORE_BASE", server.base_url() + "/api");
+        env.set("ORVANTHELIS_STEAM_CDN_BASE", server.base_url() + "/cdn");
+        for (const char* v :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env.set(v, std::nullopt);
+        env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        os.os().credential_store(steam::STEAM_CREDENTIAL_SERVICE, steam::STEAM_CREDENTIAL_ACCOUNT,
+                                 kKey);
+        write_config(std::string(R"({"steam_id": ")") + kId + R"("})");
+        server.route("/api/appdetails", ok_json("{}"));
+    }
+    ~SteamDialogTest() override {
+        // The dialog goes first: its workers are cut off before the instances they use.
+        m_dialog.reset();
+    }
+
+    void write_config(const std::string& json_text) {
+        testing::write_text(env.work() / "steam_config.json", json_text);
+    }
+    std::string work_file(const std::string& name) const {
+        return testing::read_text(env.work() / name);
+    }
+    std::optional<std::string> stored_key() {
+        return os.os().stored(steam::STEAM_CREDENTIAL_SERVICE, steam::STEAM_CREDENTIAL_ACCOUNT);
+    }
+
+    // The Steam instances (the files are read when they are first built).
+    steam::SteamAPIService& service() {
+        if (!m_service) {
+            m_config = std::make_unique<steam::SteamAPIConfig>();
+            m_fetcher.set_sleeper([](std::chrono::milliseconds) {});
+            m_icons = std::make_unique<steam::SteamIconManager>(m_fetcher);
+            m_icons->set_sleeper([](std::chrono::milliseconds) {});
+            m_service = std::make_unique<steam::SteamAPIService>(*m_config, *m_icons);
+        }
+        return *m_service;
+    }
+    steam::SteamAPIConfig& config() {
+        service();
+        return *m_config;
+    }
+    steam::SteamIconManager& icons() {
+        service();
+        return *m_icons;
+    }
+    SteamDialogServices services() {
+        service();
+        return SteamDialogServices{m_config.get(), m_service.get()};
+    }
+    SteamSettingsDialog& dialog() {
+        if (!m_dialog)
+            m_dialog = std::make_unique<SteamSettingsDialog>(prompts, nullptr, services());
+        return *m_dialog;
+    }
+
+    // The boxes shown so far, as "kind|title|text".
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> out;
+        for (const auto& s : prompts.shown) out.push_back(s.kind + "|" + s.title + "|" + s.text);
+        return out;
+    }
+
+    testing::TestEnv env;
+    testing::HttpServer server;
+    testing::ScopedOs<testing::MemoryCredentialOs> os;
+    testing::LogCapture logs;
+    testing::ScriptedPrompts prompts;
+    steam::SteamIconFetcher m_fetcher;
+    std::unique_ptr<steam::SteamAPIConfig> m_config;
+    std::unique_ptr<steam::SteamIconManager> m_icons;
+    std::unique_ptr<steam::SteamAPIService> m_service;
+    std::unique_ptr<SteamSettingsDialog> m_dialog;
+};
+
+// Saves a screenshot under $ORVAN_TEST_ARTIFACTS/steam (./artifacts/steam when unset).
+inline bool save_artifact(const QPixmap& shot, const QString& file_name) {
+    QString base = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
+    if (base.isEmpty()) base = QStringLiteral("artifacts");
+    const QString dir = base + QStringLiteral("/steam");
+    if (!QDir().mkpath(dir)) return false;
+    return shot.save(dir + QLatin1Char('/') + file_name, "PNG");
+}
+
+}  // namespace orvan::ui::steamtest
