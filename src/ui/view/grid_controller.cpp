@@ -39,6 +39,12 @@ GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
     : QObject(parent), m_grid(grid), m_icons(std::move(icons)) {
     m_lazy_timer.setInterval(kFillIntervalMs);
     connect(&m_lazy_timer, &QTimer::timeout, this, [this] { _lazy_fill_batch(); });
+}
+
+// The four players are made at the first video icon: a media player loads the whole multimedia
+// stack, which a library without videos never needs.
+void GridController::ensure_video_pool() {
+    if (m_video_pool[0].player) return;
     for (auto& slot : m_video_pool) {
         slot.player = new QMediaPlayer(this);
         slot.audio = new QAudioOutput(this);
@@ -224,6 +230,7 @@ void GridController::_start_anim_for_gid(const QString& gid) {
         return;
     }
     if (is_video_suffix(suffix)) {
+        ensure_video_pool();
         for (auto& slot : m_video_pool) {
             if (!slot.gid.isEmpty()) continue;
             slot.gid = gid;
@@ -244,7 +251,7 @@ void GridController::_stop_anim_for_gid(const QString& gid) {
         m->deleteLater();
     }
     for (auto& slot : m_video_pool) {
-        if (slot.gid != gid) continue;
+        if (slot.gid != gid || !slot.player) continue;
         slot.player->stop();
         slot.player->setSource(QUrl());
         slot.gid.clear();

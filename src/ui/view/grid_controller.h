@@ -74,6 +74,7 @@ public:
 
     const QSet<QString>& anim_visible_set() const { return m_anim_visible_set; }
     int playing_videos() const;
+    bool video_pool_built() const { return m_video_pool[0].player != nullptr; }
     int running_movies() const { return static_cast<int>(m_gif_movies.size()); }
 
     // The label and tool tip of an entry as the grid shows them.
@@ -89,6 +90,7 @@ private:
         QString gid;
     };
     QListWidgetItem* make_item(const library::GameRecord& g) const;
+    void ensure_video_pool();
     void queue_emit_visible();
 
     QPointer<GameList> m_grid;

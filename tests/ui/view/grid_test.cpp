@@ -79,6 +79,7 @@ TEST(GridAnimations, AtMostFourVideosPlayAndMissingFilesNeverAnimate) {
         return nullptr;
     };
     ctl.reload_grid(games);
+    EXPECT_FALSE(ctl.video_pool_built()) << "no player before the first video icon";
     QStringList ids;
     for (auto& g : games) ids.push_back(QString::fromStdString(g->id()));
     ctl._on_visible_gids_changed(ids);
