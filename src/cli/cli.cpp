@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "  search [--query Q] [--profile P] [--chip CLÉ] [--sort TEXTE] [--desc] [--folder ID] [--json]\n"
     "                                      la vue filtrée et triée, comme la fenêtre la montre\n"
     "  launch ID                           lance une entrée comme la fenêtre\n"
-    "  scan [--provider CLÉ]... [--json] [--add]\n"
+    "  scan [--provider CLÉ]... [--dir DOSSIER]... [--json] [--add]\n"
     "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
     "                                      dit pourquoi un fichier compte comme jeu ou non\n"

@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "core/discovery/exe_heuristics.h"
+#include "core/discovery/folder_scan.h"
 #include "core/discovery/merge.h"
 #include "core/discovery/providers.h"
 #include "core/discovery/scan_config.h"
@@ -30,6 +31,9 @@ int cmd_scan(CliContext& ctx, Args args) {
     const bool add = take_flag(args, "--add");
     std::vector<std::string> named;
     std::string key;
+    std::vector<std::string> dirs;
+    std::string dir;
+    while (take_option(args, "--dir", dir)) dirs.push_back(dir);
     while (take_option(args, "--provider", key) || take_option(args, "--store", key)) {
         if (!discovery::find_provider(key))
             throw UsageError{"plateforme inconnue : " + key + " (valeurs : " + known_keys() + ")"};
@@ -48,6 +52,18 @@ int cmd_scan(CliContext& ctx, Args args) {
     const auto params = discovery::_scan_params();
     const auto limit = std::chrono::seconds(discovery::get_scan_timeout());
     library::Games found;
+    if (!dirs.empty()) {
+        // The folder walk replaces the platform scanners; no closing pause here.
+        if (!named.empty()) throw UsageError{"--dir et --provider ne se combinent pas"};
+        providers.clear();
+        for (const auto& d : dirs)
+            if (!std::filesystem::is_directory(d)) ctx.err << "Dossier introuvable, ignoré : " << d << "\n";
+        discovery::FolderWalkOptions options;
+        options.params = params;
+        auto walk = [dirs, options] { return discovery::scan_folders(dirs, options, 0); };
+        for (auto& g : discovery::run_scanner_logged(discovery::kFolderScanTaskTitle, walk, limit))
+            found.push_back(std::move(g));
+    }
     for (const auto& p : providers) {
         auto scanner = discovery::scanner_for(p.key, params);
         if (!scanner) {

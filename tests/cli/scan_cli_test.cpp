@@ -137,3 +137,16 @@ TEST(CliExplain, SaysWhichStepDecided) {
     EXPECT_THROW(cli::cmd_explain(ctx, {"--min-size-mb", "x", "a.exe"}), cli::UsageError);
     EXPECT_THROW(cli::cmd_explain(ctx, {}), cli::UsageError);
 }
+
+TEST(CliScan, DirWalksTheGivenFolders) {
+    TestEnv env;
+    ScopedRecordingOs os;
+    write_text(env.root() / "jeux" / "Alpha" / "Alpha.exe", std::string(2 * 1024 * 1024, 'x'));
+    write_text(env.root() / "jeux" / "Alpha" / "unins000.exe", "x");
+    auto r = scan(env, {"--dir", (env.root() / "jeux").string(), "--dir", (env.root() / "absent").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\tWindows\tAlpha\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("unins000"), std::string::npos);
+    EXPECT_NE(r.err.find("absent"), std::string::npos);
+    EXPECT_THROW(scan(env, {"--dir", "x", "--provider", "epic"}), cli::UsageError);
+}
