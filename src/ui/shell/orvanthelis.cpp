@@ -159,6 +159,9 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, m_grid, [grid = QPointer<GameList>(m_grid)] {
         if (grid) grid->_emit_visible();
     });
+    QTimer::singleShot(0, this, guard([this] {
+        if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
+    }));
 
     // 11. Footer, shortcuts, side bar.
     auto* footer = new QWidget(this);
@@ -166,11 +169,17 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     build_shortcuts();
     auto* side = new QWidget(this);
     build_side_bar(side);
+    make_layout_controller();
 
     // 12. Centre row.
     auto* centre = new QHBoxLayout();
     centre->setContentsMargins(8, 8, 8, 8);
     centre->setSpacing(12);
+    try {
+        m_layout->apply_display_prefs();
+    } catch (const std::exception& e) {
+        logger().warning("Préférences d'affichage non appliquées: {}", e.what());
+    }
     centre->addWidget(side, 0);
     auto* column = new QVBoxLayout();
     column->addWidget(m_grid, 1);
@@ -192,6 +201,11 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 14. Background again, profiles, first pass.
     _place_background();
     refresh_profiles();
+    try {
+        m_layout->_restore_prefs();
+    } catch (const std::exception& e) {
+        logger().warning("Disposition enregistrée non restaurée: {}", e.what());
+    }
     apply_filters(false);
 
     // 15. Shortcut folders.
@@ -204,6 +218,13 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_bg_label->lower();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             guard([this](Qt::ApplicationState s) { on_application_state(s); }));
+
+    // 18. The layout saves itself after every change of its controls.
+    try {
+        m_layout->_bind_autosave_everywhere();
+    } catch (const std::exception& e) {
+        logger().warning("Sauvegarde automatique de la disposition indisponible: {}", e.what());
+    }
 }
 
 OrvanThelis::~OrvanThelis() = default;
@@ -440,6 +461,49 @@ void OrvanThelis::apply_filters(bool animate) {
     }
     _update_chip_badges(r.counts);
     reload_grid();
+    if (m_layout) m_layout->_schedule_autosave();
+}
+
+void OrvanThelis::set_brightness_alpha(const QVariant& value) {
+    ui::set_brightness_alpha(this, m_grid, m_bg_light, value);
+    if (m_grid) m_grid->bg_light = m_bg_light;
+}
+
+void OrvanThelis::make_layout_controller() {
+    LayoutWidgets w;
+    w.window = this;
+    w.search = m_search;
+    w.profile_box = m_profile_box;
+    w.scan_mode_box = m_scan_mode_box;
+    w.sort_box = m_sort_box;
+    w.theme_box = m_theme_box;
+    w.sort_dir_button = m_btn_sort_dir;
+    w.chip_group = m_chip_group;
+    w.top_bar = m_top_bar_layout;
+    for (QFrame* s : m_separators) w.separators.push_back(s);
+    w.grid = m_grid;
+    w.status = m_status;
+    LayoutHooks h;
+    h.apply_filters = [this](bool animated) { apply_filters(animated); };
+    h.icon_px = [this] { return m_icon_px; };
+    h.set_icon_px = [this](int px) {
+        m_icon_px = px;
+        if (m_grid) m_grid->set_icon_px(px);
+        if (m_grid_ctl) m_grid_ctl->set_icon_px(px);
+    };
+    h.set_base_font_px = [this](int px) { m_base_font_px = px; };
+    h.apply_theme = [this](const QString& name) { apply_theme(name); };
+    h.set_brightness_alpha = [this](const QVariant& v) { set_brightness_alpha(v); };
+    h.chip_filter = [this] { return _chip_filter; };
+    h.set_chip_filter = [this](const QString& key) { _chip_filter = key; };
+    h.sort_desc = [this] { return m_sort_desc; };
+    h.set_sort_desc = [this](bool desc) {
+        m_sort_desc = desc;
+        _update_sort_dir_button();
+    };
+    m_layout = std::make_unique<LayoutController>(std::move(w), m_prefs, prompts(), std::move(h));
+    m_grid->viewport()->installEventFilter(m_layout.get());  // Ctrl + wheel over the grid
+    installEventFilter(m_layout.get());
 }
 
 void OrvanThelis::reload_grid() {

@@ -21,8 +21,10 @@
 #include "ui/effects/starfield.h"
 #include "ui/library/launch_toast.h"
 #include "ui/shell/app_context.h"
+#include "ui/view/layout_controller.h"
 
 class QFrame;
+class QHBoxLayout;
 class QMenu;
 
 namespace orvan::ui {
@@ -82,7 +84,18 @@ public:
     LaunchToast* latest_toast() const { return m_toast; }
     void on_application_state(Qt::ApplicationState state);
 
+    // ---- display and layout ----------------------------------------------------------------
+    void apply_display_prefs() {
+        if (m_layout) m_layout->apply_display_prefs();
+    }
+    void set_brightness_alpha(const QVariant& value);
+    LayoutController* layout_controller() const { return m_layout.get(); }
+
     // ---- accessors (tests and controllers) -----------------------------------------------
+    QComboBox* theme_box() const { return m_theme_box; }
+    QComboBox* scan_mode_box() const { return m_scan_mode_box; }
+    QHBoxLayout* top_bar_layout() const { return m_top_bar_layout; }
+    const QList<QFrame*>& separators() const { return m_separators; }
     library::Library& library() { return m_library; }
     const library::Games& games() const { return m_library.games(); }
     const library::Games& filtered() const { return m_filtered; }
@@ -131,6 +144,7 @@ private:
     void decide_window_mode();
     void apply_theme(const QString& name);
     void not_available_yet(const QString& what);
+    void make_layout_controller();
     view::FilterInputs filter_inputs() const;
 
     AppContext m_ctx;
@@ -182,7 +196,9 @@ private:
     std::unique_ptr<GridController> m_grid_ctl;
     WindowLifecycle* m_lifecycle = nullptr;
     std::unique_ptr<ScanController> m_scan;
-    std::unique_ptr<FolderScan> m_folder_scan;  // after m_scan: it holds a reference to it
+    std::unique_ptr<FolderScan> m_folder_scan;
+    QHBoxLayout* m_top_bar_layout = nullptr;
+    std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
 };
 
 }  // namespace orvan::ui

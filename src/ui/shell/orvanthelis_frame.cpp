@@ -51,6 +51,7 @@ const QString kRedButton = QStringLiteral(
 
 void OrvanThelis::build_top_bar(QWidget* bar) {
     auto* h = new QHBoxLayout(bar);
+    m_top_bar_layout = h;
     // 1. Logo.
     m_logo = new QLabel(QStringLiteral("ORVANTHELIS"), bar);
     m_logo->setObjectName(QStringLiteral("logo"));
@@ -264,10 +265,10 @@ void OrvanThelis::build_shortcuts() {
     add(QStringLiteral("F11"), [this] { toggle_fullscreen(); });
     add(QStringLiteral("Escape"), [this] { exit_fullscreen(); });
     add(QStringLiteral("Ctrl+Alt+X"), [this] { shutdown_pc(); });
-    add(QStringLiteral("Ctrl+="), [this] { not_available_yet(QStringLiteral("Le zoom")); });
-    add(QStringLiteral("Ctrl++"), [this] { not_available_yet(QStringLiteral("Le zoom")); });
-    add(QStringLiteral("Ctrl+-"), [this] { not_available_yet(QStringLiteral("Le zoom")); });
-    add(QStringLiteral("Ctrl+0"), [this] { not_available_yet(QStringLiteral("Le zoom")); });
+    add(QStringLiteral("Ctrl+="), [this] { if (m_layout) m_layout->adjust_zoom(+1); });
+    add(QStringLiteral("Ctrl++"), [this] { if (m_layout) m_layout->adjust_zoom(+1); });
+    add(QStringLiteral("Ctrl+-"), [this] { if (m_layout) m_layout->adjust_zoom(-1); });
+    add(QStringLiteral("Ctrl+0"), [this] { if (m_layout) m_layout->set_zoom(170); });
     add(QStringLiteral("Return"), [this] { launch_selected(); });
     add(QStringLiteral("F"), [this] { not_available_yet(QStringLiteral("Les favoris")); });
     add(QStringLiteral("Delete"), [this] { not_available_yet(QStringLiteral("La suppression")); });

@@ -22,6 +22,7 @@ void OrvanThelis::_apply_app_pause(bool paused) {
         if (paused) {
             try { _apply_star_pause(true); } catch (...) {}
             m_animations_paused = true;
+            try { if (m_layout) m_layout->set_animations_enabled(false); } catch (...) {}
             try { if (m_grid_ctl) m_grid_ctl->pause_animations(); } catch (...) {}
             if (m_grid) m_grid->viewport()->update();
             if (m_watcher) m_watcher->blockSignals(true);
@@ -29,6 +30,7 @@ void OrvanThelis::_apply_app_pause(bool paused) {
         } else {
             try { _apply_star_pause(false); } catch (...) {}
             m_animations_paused = false;
+            try { if (m_layout) m_layout->set_animations_enabled(m_prefs.get_bool("animations_enabled", true)); } catch (...) {}
             try { if (m_grid_ctl) m_grid_ctl->resume_animations(); } catch (...) {}
             if (m_watcher) m_watcher->blockSignals(false);
             m_paused = false;
