@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/media_fixtures.h"
+#include "qt_support/media_fixtures.h"
 
 namespace orvan::services {
 namespace {

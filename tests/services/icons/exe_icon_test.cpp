@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "services/icons/pe_icons.h"
-#include "services/media_fixtures.h"
+#include "qt_support/media_fixtures.h"
 
 namespace orvan::services {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 #include "services/icons/folder_icon.h"
-#include "services/media_fixtures.h"
+#include "qt_support/media_fixtures.h"
 
 namespace orvan::services {
 namespace {

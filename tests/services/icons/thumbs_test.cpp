@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "services/media/media_files.h"
-#include "services/media_fixtures.h"
+#include "qt_support/media_fixtures.h"
 #include "support/test_env.h"
 
 namespace orvan::services {

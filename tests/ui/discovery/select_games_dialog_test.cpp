@@ -19,7 +19,7 @@
 #include "support/log_capture.h"
 #include "ui/discovery/merge_selection.h"
 // The executable writer of the picture tests (a tiny Windows program with an icon).
-#include "services/media_fixtures.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "qt_support/media_fixtures.h"
 
 namespace orvan::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/media_fixtures.h"
+#include "qt_support/media_fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
