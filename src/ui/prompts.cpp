@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace orvan::ui {
 
@@ -82,6 +83,16 @@ QStringList QtPrompts::existing_directories(QWidget* parent, const QString& titl
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
+}
+
+int QtPrompts::choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    QList<QPushButton*> added;
+    for (int i = 0; i < buttons.size(); ++i)
+        added.push_back(box.addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!added.isEmpty()) box.setDefaultButton(added.back());
+    box.exec();
+    return static_cast<int>(added.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
 }
 
 }  // namespace orvan::ui

@@ -39,6 +39,9 @@ public:
     // Qt's own directory dialog, directories only, several folders selectable; an empty list
     // when cancelled.
     virtual QStringList existing_directories(QWidget* parent, const QString& title, const QString& dir) = 0;
+    // An information box with named buttons (the first is the accepting one, the last the
+    // default); the index of the button pressed, -1 when the box was closed.
+    virtual int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) = 0;
 };
 
 // The production implementation: QMessageBox, QInputDialog, QFileDialog.
@@ -62,6 +65,7 @@ public:
     std::optional<QString> existing_directory(QWidget* parent, const QString& title,
                                               const QString& dir) override;
     QStringList existing_directories(QWidget* parent, const QString& title, const QString& dir) override;
+    int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) override;
 };
 
 // "OrvanThelis": the title of every message box that has no title of its own.

@@ -17,6 +17,7 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> questions;                  // answers to question(); default No
     std::deque<std::optional<QString>> texts;    // answers to get_text/get_item/file choosers
+    std::deque<int> choices;                     // answers to choice(); default the last button
 
     void information(QWidget*, const QString& t, const QString& x) override { add("information", t, x); }
     void warning(QWidget*, const QString& t, const QString& x) override { add("warning", t, x); }
@@ -49,6 +50,10 @@ public:
     std::optional<QString> existing_directory(QWidget*, const QString& t, const QString&) override {
         add("existing_directory", t, {});
         return pop(texts, std::optional<QString>());
+    }
+    int choice(QWidget*, const QString& t, const QString& x, const QStringList& buttons) override {
+        add("choice", t, x);
+        return pop(choices, static_cast<int>(buttons.size()) - 1);
     }
     // Answered from `texts`: folders separated by "|".
     QStringList existing_directories(QWidget*, const QString& t, const QString&) override {

@@ -45,18 +45,9 @@ QString qs(std::string_view s) {
 const QString kDownloadText = QStringLiteral("Télécharger les icônes Steam");
 const QString kDownloadLabel = QStringLiteral("Téléchargement des icônes Steam...");
 
-// A help box with the buttons "Ouvrir le lien" and "Fermer"; true for "Ouvrir le lien". The
-// production prompts show the two named buttons; other prompts (tests) answer it as a Yes/No
-// question.
+// A help box with the buttons "Ouvrir le lien" and "Fermer"; true for "Ouvrir le lien".
 bool ask_open_link(Prompts& prompts, QWidget* parent, const QString& title, const QString& text) {
-    if (dynamic_cast<QtPrompts*>(&prompts) == nullptr)
-        return prompts.question(parent, title, text, false);
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
-    QPushButton* open = box.addButton(QStringLiteral("Ouvrir le lien"), QMessageBox::AcceptRole);
-    QPushButton* close = box.addButton(QStringLiteral("Fermer"), QMessageBox::RejectRole);
-    box.setDefaultButton(close);
-    box.exec();
-    return box.clickedButton() == open;
+    return prompts.choice(parent, title, text, {QStringLiteral("Ouvrir le lien"), QStringLiteral("Fermer")}) == 0;
 }
 
 // The result box of a finished (or stopped) download.

@@ -333,7 +333,7 @@ TEST_F(SteamDialogTest, EmptyingTheCacheAsksFirstAndBringsBackTheStoredValues) {
 
 TEST_F(SteamDialogTest, HelpBoxesExplainAndOpenTheKeyPageOnRequest) {
     SteamSettingsDialog& dlg = dialog();
-    prompts.questions = {false, true};
+    prompts.choices = {1, 0};
     QTest::mouseClick(dlg.api_help_button(), Qt::LeftButton);
     EXPECT_TRUE(os.os().calls().empty());  // "Fermer"
     QTest::mouseClick(dlg.api_help_button(), Qt::LeftButton);
@@ -348,6 +348,7 @@ TEST_F(SteamDialogTest, HelpBoxesExplainAndOpenTheKeyPageOnRequest) {
         "\n5. Cliquez sur 'Register' pour obtenir votre clé API"
         "\n\n⚠️ Important : Gardez votre clé API secrète et ne la partagez jamais !";
     ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].kind, "choice");
     EXPECT_EQ(prompts.shown[1].title, "Aide - Clé API Steam");
     EXPECT_EQ(prompts.shown[1].text, api_text);
 
