@@ -95,6 +95,12 @@ std::vector<std::string> linux_command_line(const std::string& program, const st
 
 OpResult LinuxOs::shell_open(const std::string& target) {
     if (target.empty()) return OpResult::failure("rien à ouvrir");
+    // Windows settings pages and Start-menu applications exist only on Windows.
+    const std::string lower = lower_ascii(target.substr(0, 17));
+    if (lower.rfind("ms-settings:", 0) == 0)
+        return OpResult::failure("les paramètres Windows n'existent pas sur ce système : " + target);
+    if (lower.rfind("shell:appsfolder", 0) == 0)
+        return OpResult::failure("les applications du menu Démarrer de Windows n'existent pas sur ce système");
     return spawn_detached({"xdg-open", target}, {});
 }
 
