@@ -77,16 +77,23 @@ def smart_search_match(g, q):
     name = text(g, "name").lower()
     tags = text(g, "tags").lower()
     plat = text(g, "platform").lower()
-    ext = name + " " + tags + " " + plat
-    for kw, syns in SYNONYMS:
-        if kw in q:
-            ext += " " + " ".join(syns)
-        elif any(s in q for s in syns):
-            ext += " " + kw
+    def terms(w):
+        """The word and the synonyms it widens to."""
+        out = [w]
+        for kw, syns in SYNONYMS:
+            if kw in w:
+                out += syns
+            elif any(s in w for s in syns):
+                out.append(kw)
+        return out
+
+    def found(w):
+        return any(t in name or t in tags or t in plat for t in terms(w))
+
     words = q.split()
     if len(words) > 1:
-        return all(w in name or w in tags or w in plat or w in ext for w in words)
-    if q in ext:
+        return all(found(w) for w in words)
+    if found(q):
         return True
     if ratio(q, name) > 0.7:
         return True
