@@ -121,6 +121,11 @@ bool ScanController::_start_tasks(std::vector<ScanJob> jobs, const QString& fina
             error_text(e));
     }
 
+    // A task mostly waits for its scanner's own thread: every task gets a pool thread at once,
+    // so that a slow scanner (or one of a cancelled scan still running) never holds the others
+    // back on a machine with few cores.
+    const int needed = m_pool->activeThreadCount() + static_cast<int>(jobs.size());
+    if (m_pool->maxThreadCount() < needed) m_pool->setMaxThreadCount(needed);
     for (auto& job : jobs) {
         auto* task = new ScanTask(job.title, std::move(job.scan), m_time_limit);
         connect(
