@@ -1,15 +1,32 @@
 #include "core/discovery/folder_scan.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#define ORVAN_FOLDER_SCAN_DIRENT 1
+#else
+#define ORVAN_FOLDER_SCAN_DIRENT 0
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <set>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
 
 #include "core/discovery/exe_heuristics.h"
 #include "core/discovery/scanners/common.h"
@@ -28,12 +45,20 @@ const log::Logger& logger() {
     return l;
 }
 
-// Every line of the walk goes to the log and, emoji first, to standard output.
+// Every line of the walk goes to the log and, emoji first, to standard output; a line below the
+// log's level is neither formatted nor printed.
+bool says(log::Level level) {
+    return logger().enabled(level);
+}
+
 template <class... A>
-void say(log::Level level, const char* emoji, fmt::format_string<A...> f, A&&... a) {
+void say(log::Level level, std::string_view emoji, fmt::format_string<A...> f, A&&... a) {
+    if (!says(level)) return;
     const std::string msg = fmt::format(f, std::forward<A>(a)...);
     logger().log(level, msg);
-    std::fputs((std::string(emoji) + msg + "\n").c_str(), stdout);
+    std::fwrite(emoji.data(), 1, emoji.size(), stdout);
+    std::fwrite(msg.data(), 1, msg.size(), stdout);
+    std::fputc('\n', stdout);
 }
 
 fs::path to_path(const std::string& text) {
@@ -41,20 +66,21 @@ fs::path to_path(const std::string& text) {
 }
 
 std::string text_of(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
+    if constexpr (std::is_same_v<fs::path::value_type, char>) {
+        return p.native();
+    } else {
+        const std::u8string u = p.u8string();
+        return std::string(u.begin(), u.end());
+    }
 }
 
-// Log-safe form of a path text (file names need not be UTF-8 on every system).
-std::string shown(const fs::path& p) {
-    return text::sanitize_utf8(text_of(p));
-}
-
-bool ends_with_ci(std::string_view s, std::string_view suffix) {
+// `s` ends with the lower-case ASCII `suffix`, in any letter case.
+template <class Char>
+bool ends_with_ci(std::basic_string_view<Char> s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
     const auto tail = s.substr(s.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](Char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? Char(a - 'A' + 'a') : a) == Char(b);
     });
 }
 
@@ -77,98 +103,288 @@ bool stop_requested(const FolderWalkOptions& options) {
     return options.stop && options.stop->load(std::memory_order_relaxed);
 }
 
+// What a folder listing says an entry is, without a further query where the system tells.
+enum class EntryKind { Directory, Regular, Other, Unknown };
+
+#if ORVAN_FOLDER_SCAN_DIRENT
+// The entries of one folder (a path text) through the system's own listing, which gives each
+// entry's type with its name.
+class FolderReader {
+public:
+    explicit FolderReader(const std::string& dir) : m_dir(dir), m_handle(::opendir(dir.c_str())) {
+        if (!m_handle) m_error.assign(errno, std::generic_category());
+    }
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+    ~FolderReader() {
+        if (m_handle) ::closedir(m_handle);
+    }
+
+    // Why the folder could not be opened or read to its end (no error when all went well).
+    const std::error_code& error() const { return m_error; }
+
+    // Moves to the next entry other than "." and ".."; false at the end or on a read error.
+    bool next() {
+        if (!m_handle) return false;
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(m_handle);
+            if (!e) {
+                if (errno != 0) m_error.assign(errno, std::generic_category());
+                return false;
+            }
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            m_name = n;
+            switch (e->d_type) {
+                case DT_DIR:
+                    m_kind = EntryKind::Directory;
+                    break;
+                case DT_REG:
+                    m_kind = EntryKind::Regular;
+                    break;
+                case DT_UNKNOWN:
+                    m_kind = EntryKind::Unknown;
+                    break;
+                default:  // links, devices, pipes, sockets
+                    m_kind = EntryKind::Other;
+                    break;
+            }
+            return true;
+        }
+    }
+    // The entry's name and full path text.
+    std::string_view name() const { return m_name; }
+    std::string path() const {
+        std::string p;
+        p.reserve(m_dir.size() + 1 + m_name.size());
+        p = m_dir;
+        if (p.empty() || p.back() != '/') p += '/';
+        p.append(m_name);
+        return p;
+    }
+    EntryKind kind() const { return m_kind; }
+
+private:
+    const std::string& m_dir;
+    DIR* m_handle;
+    std::error_code m_error;
+    std::string_view m_name;
+    EntryKind m_kind = EntryKind::Unknown;
+};
+
+// The sizes of existing regular files (links followed), asked of their folder when it can be
+// held open, so that each query looks up one name rather than the whole path.
+class SizeReader {
+public:
+    SizeReader() = default;
+    SizeReader(const SizeReader&) = delete;
+    SizeReader& operator=(const SizeReader&) = delete;
+    ~SizeReader() { close_folder(); }
+
+    // No value when the file is not an existing regular file or its status can't be read.
+    std::optional<std::uintmax_t> size(const std::string& path, size_t name_pos, size_t folder,
+                                       const std::string& folder_text) {
+        if (folder != m_folder) {
+            close_folder();
+            m_folder = folder;
+            m_fd = ::open(folder_text.c_str(), kFolderOpenFlags | O_DIRECTORY | O_CLOEXEC);
+        }
+        struct stat st {};
+        const int rc = m_fd >= 0 ? ::fstatat(m_fd, path.c_str() + name_pos, &st, 0)
+                                 : ::stat(path.c_str(), &st);
+        if (rc != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return static_cast<std::uintmax_t>(st.st_size);
+    }
+
+private:
+#ifdef O_PATH
+    static constexpr int kFolderOpenFlags = O_PATH;  // a handle for lookups only
+#else
+    static constexpr int kFolderOpenFlags = O_RDONLY;
+#endif
+    void close_folder() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    size_t m_folder = static_cast<size_t>(-1);
+    int m_fd = -1;
+};
+#else
+// The entries of one folder (a path text) through the standard listing.
+class FolderReader {
+public:
+    explicit FolderReader(const std::string& dir) : m_it(to_path(dir), m_error) {}
+
+    const std::error_code& error() const { return m_error; }
+
+    bool next() {
+        if (m_started) m_it.increment(m_error);
+        m_started = true;
+        if (m_error || m_it == fs::directory_iterator()) return false;
+        std::error_code sec;
+        const fs::file_status st = m_it->symlink_status(sec);
+        m_kind = sec                       ? EntryKind::Unknown
+                 : fs::is_directory(st)    ? EntryKind::Directory
+                 : fs::is_regular_file(st) ? EntryKind::Regular
+                                           : EntryKind::Other;
+        m_name = text_of(m_it->path().filename());
+        return true;
+    }
+    std::string_view name() const { return m_name; }
+    std::string path() const { return text_of(m_it->path()); }
+    EntryKind kind() const { return m_kind; }
+
+private:
+    std::error_code m_error;
+    fs::directory_iterator m_it;
+    bool m_started = false;
+    std::string m_name;
+    EntryKind m_kind = EntryKind::Unknown;
+};
+
+class SizeReader {
+public:
+    std::optional<std::uintmax_t> size(const std::string& path, size_t, size_t,
+                                       const std::string&) {
+        std::error_code ec;
+        const auto bytes = fs::file_size(to_path(path), ec);
+        if (ec) return std::nullopt;
+        return bytes;
+    }
+};
+#endif
+
+// One *.exe met by the listing.
+struct ListedExe {
+    std::string path;      // full path text
+    size_t name_pos = 0;   // where its file name starts in `path`
+    size_t folder = 0;     // its folder, an index into the listing's folders
+    bool regular = false;  // the listing gave it as a regular file (not a link)
+};
+
+struct Listing {
+    std::vector<ListedExe> files;
+    std::vector<std::string> folders;  // path texts
+};
+
 // Collects the *.exe files below one chosen folder: a folder's own files (in name order) before
 // its subfolders. Links to folders are never followed, so no link can lead the walk in circles.
 class ExeLister {
 public:
-    ExeLister(const FolderWalkOptions& options, std::vector<fs::path>& out)
-        : m_options(options), m_out(out) {}
+    ExeLister(const FolderWalkOptions& options, Listing& out) : m_options(options), m_out(out) {}
 
     // The chosen folder itself: a listing failure is thrown.
     void list_root(const fs::path& root) {
-        std::error_code ec;
-        fs::directory_iterator it(root, ec);
-        if (ec) throw fs::filesystem_error(ec.message(), root, ec);
-        list(root, it, 0);
+        const std::string text = text_of(root);
+        FolderReader reader(text);
+        if (reader.error())
+            throw fs::filesystem_error(reader.error().message(), root, reader.error());
+        list(text, reader, 0);
     }
 
 private:
-    void list(const fs::path& dir, fs::directory_iterator it, int depth) {
-        std::vector<fs::path> files, subdirs;
-        std::error_code ec;
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec) break;
+    void list(const std::string& dir, FolderReader& reader, int depth) {
+        std::vector<ListedExe> files;
+        std::vector<std::string> subdirs;
+        const size_t folder = m_out.folders.size();
+        m_out.folders.push_back(dir);
+        while (reader.next()) {
             if (stop_requested(m_options)) return;
-            // The entry's type as the listing gave it (no further query on most systems).
-            std::error_code sec;
-            const bool link = it->is_symlink(sec);
-            if (sec) continue;
-            const bool dir = !link && it->is_directory(sec);
-            if (sec) continue;
-            const fs::path& p = it->path();
-            if (dir) {
-                subdirs.push_back(p);
-            } else if (ends_with_ci(text_of(p.filename()), ".exe")) {
-                files.push_back(p);
+            EntryKind kind = reader.kind();
+            if (kind == EntryKind::Unknown) {
+                // The listing did not tell: ask for the entry itself (a link stays a link).
+                std::error_code sec;
+                const fs::file_status st = fs::symlink_status(to_path(reader.path()), sec);
+                if (sec) continue;
+                kind = fs::is_directory(st)      ? EntryKind::Directory
+                       : fs::is_regular_file(st) ? EntryKind::Regular
+                                                 : EntryKind::Other;
+            }
+            if (kind == EntryKind::Directory) {
+                subdirs.push_back(reader.path());
+            } else if (ends_with_ci(reader.name(), ".exe")) {
+                ListedExe f{reader.path(), 0, folder, kind == EntryKind::Regular};
+                f.name_pos = f.path.size() - reader.name().size();
+                files.push_back(std::move(f));
             }
         }
-        if (ec)
-            say(log::Level::Warning, "⚠️ ", "Lecture interrompue du dossier {}: {}", shown(dir),
-                ec.message());
+        if (reader.error())
+            say(log::Level::Warning, "⚠️ ", "Lecture interrompue du dossier {}: {}",
+                text::sanitize_utf8(dir), reader.error().message());
         // Entries of one folder share its path: their full texts sort as their names do.
-        const auto by_name = [](const fs::path& a, const fs::path& b) {
-            return a.native() < b.native();
-        };
-        std::sort(files.begin(), files.end(), by_name);
-        std::sort(subdirs.begin(), subdirs.end(), by_name);
-        m_out.insert(m_out.end(), files.begin(), files.end());
+        std::sort(files.begin(), files.end(),
+                  [](const ListedExe& a, const ListedExe& b) { return a.path < b.path; });
+        std::sort(subdirs.begin(), subdirs.end());
+        m_out.files.insert(m_out.files.end(), std::make_move_iterator(files.begin()),
+                           std::make_move_iterator(files.end()));
         for (const auto& sub : subdirs) {
             if (stop_requested(m_options)) return;
             if (depth + 1 > m_options.max_depth) {
                 say(log::Level::Warning, "⚠️ ",
-                    "Profondeur maximale atteinte, dossier ignoré: {}", shown(sub));
+                    "Profondeur maximale atteinte, dossier ignoré: {}", text::sanitize_utf8(sub));
                 continue;
             }
-            std::error_code oec;
-            fs::directory_iterator sub_it(sub, oec);
-            if (oec) {
+            FolderReader sub_reader(sub);
+            if (sub_reader.error()) {
                 say(log::Level::Warning, "⚠️ ", "Sous-dossier inaccessible ignoré: {} - {}",
-                    shown(sub), oec.message());
+                    text::sanitize_utf8(sub), sub_reader.error().message());
                 continue;
             }
-            list(sub, std::move(sub_it), depth + 1);
+            list(sub, sub_reader, depth + 1);
         }
     }
 
     const FolderWalkOptions& m_options;
-    std::vector<fs::path>& m_out;
+    Listing& m_out;
 };
 
 struct WalkState {
     library::Games records;
-    std::set<std::string> seen;  // path hashes met in this walk
+    std::unordered_set<std::string> seen;  // path hashes met in this walk
 };
 
-void judge_file(const fs::path& file, const ScanParams& params, WalkState& state, int& processed) {
+// The file name without its last extension, as std::filesystem takes a stem.
+std::string_view stem_of(std::string_view name) {
+    if (name == "." || name == "..") return name;
+    const size_t dot = name.rfind('.');
+    return dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+// Judges one listed file; the status is queried once, and only when the answer needs it: a file
+// that the listing gave as a regular file and whose name refuses it is judged on its name.
+void judge_file(const ListedExe& listed, const Listing& listing, ExeJudge& judge, SizeReader& sizes,
+                WalkState& state, int& processed) {
+    const std::string& path = listed.path;
+    const std::string& folder = listing.folders[listed.folder];
     try {
-        std::error_code ec;
-        const auto st = fs::status(file, ec);
-        if (ec || !fs::is_regular_file(st)) return;
-        const std::string path = text_of(file);
-        const std::string name = shown(file.filename());
+        std::optional<std::uintmax_t> bytes;
+        if (!listed.regular) {
+            bytes = sizes.size(path, listed.name_pos, listed.folder, folder);
+            if (!bytes) return;  // gone, not a regular file, or its status can't be read
+        }
         if (!text::is_valid_utf8(path)) {
             // Such a path could be neither stored in the library nor launched.
             say(log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
-                shown(file), "chemin non UTF-8");
+                text::sanitize_utf8(path), "chemin non UTF-8");
             return;
         }
-        if (is_probable_game_exe(file, params)) {
-            const std::string id = library::id_from_path(path);
+        const std::string_view name = std::string_view(path).substr(listed.name_pos);
+        bool game = false;
+        if (!judge.refuses_name(name)) {
+            if (!bytes) {
+                bytes = sizes.size(path, listed.name_pos, listed.folder, folder);
+                if (!bytes) return;  // gone since the listing
+            }
+            game = judge.accepts_size(name, folder, *bytes);
+        }
+        if (game) {
+            std::string id = library::id_from_path(path);
             if (state.seen.insert(id).second) {
-                state.records.push_back(
-                    detail::candidate(id, text_of(file.stem()), kFolderScanPlatform, path,
-                                      text_of(file.parent_path()), kFolderScanTag));
                 say(log::Level::Info, "🎮 ", "Jeu trouvé: {} -> {}", name, id);
+                state.records.push_back(detail::candidate(std::move(id), std::string(stem_of(name)),
+                                                          kFolderScanPlatform, path, folder,
+                                                          kFolderScanTag));
             } else {
                 say(log::Level::Debug, "🔄 ", "Jeu déjà vu: {}", name);
             }
@@ -178,7 +394,7 @@ void judge_file(const fs::path& file, const ScanParams& params, WalkState& state
         ++processed;
     } catch (const std::exception& e) {
         say(log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
-            shown(file), e.what());
+            text::sanitize_utf8(path), e.what());
     }
 }
 
@@ -200,20 +416,22 @@ void walk_one(const std::string& folder, const FolderWalkOptions& options, WalkS
 
     const fs::path root = walk_root(given);
     say(log::Level::Info, "🔍 ", "Recherche de fichiers .exe dans: {}", folder);
-    std::vector<fs::path> files;
+    Listing listing;
     try {
-        ExeLister(options, files).list_root(root);
+        ExeLister(options, listing).list_root(root);
     } catch (const fs::filesystem_error& e) {
         say(log::Level::Warning, "⚠️ ", "Erreur lors de l'accès au dossier {}: {}", folder,
             e.code().message());
         return;
     }
-    say(log::Level::Info, "📊 ", "Nombre de fichiers .exe trouvés: {}", files.size());
+    say(log::Level::Info, "📊 ", "Nombre de fichiers .exe trouvés: {}", listing.files.size());
 
     int processed = 0;
-    for (const auto& file : files) {
+    ExeJudge judge(options.params);
+    SizeReader sizes;
+    for (const auto& file : listing.files) {
         if (stop_requested(options)) return;
-        judge_file(file, options.params, state, processed);
+        judge_file(file, listing, judge, sizes, state, processed);
     }
     const std::string prefix = text_of(root);
     const auto k = std::count_if(state.records.begin(), state.records.end(),

@@ -1,9 +1,14 @@
 #include "ui/effects/shooting_star_layer.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -45,6 +50,61 @@ std::optional<double> as_number(const QVariant& v) {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kHues[3] = {0.0, 0.08, 0.12};
+
+// Steps every animating layer from one precise 16 ms timer, so that the layers of a window move
+// in the same event-loop pass and Qt repaints them together. Owned by the application object.
+// UI thread only.
+class FrameClock : public QObject {
+public:
+    // The clock, made on first use.
+    static FrameClock* get() {
+        if (!instance()) instance() = new FrameClock(QCoreApplication::instance());
+        return instance();
+    }
+    // The clock when there is one (none yet, or gone with the application).
+    static FrameClock* find() { return instance(); }
+
+    void add(ShootingStarLayer* layer) {
+        m_layers.emplace_back(layer);
+        if (!m_timer.isActive()) m_timer.start();
+    }
+    void remove(ShootingStarLayer* layer) {
+        std::erase_if(m_layers, [layer](const QPointer<ShootingStarLayer>& l) {
+            return !l || l.data() == layer;
+        });
+        if (m_layers.empty()) m_timer.stop();
+    }
+
+private:
+    explicit FrameClock(QObject* parent) : QObject(parent) {
+        m_timer.setInterval(ShootingStarLayer::kFrameMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { step(); });
+    }
+    static QPointer<FrameClock>& instance() {
+        static QPointer<FrameClock> clock;
+        return clock;
+    }
+    void step() {
+        // A step may end a layer's frames, which takes it off the list.
+        const std::vector<QPointer<ShootingStarLayer>> layers = m_layers;
+        for (const QPointer<ShootingStarLayer>& layer : layers)
+            if (layer) layer->_tick();
+    }
+
+    QTimer m_timer;
+    std::vector<QPointer<ShootingStarLayer>> m_layers;
+};
+
+// Rectangles far outside any screen are cut down before they are turned into whole pixels.
+constexpr double kFar = 1e6;
+
+// The whole pixels that cover (x0, y0)-(x1, y1); an edge that is not a number goes far out.
+QRect aligned(double x0, double y0, double x1, double y1) {
+    const auto low = [](double v) { return std::isnan(v) ? -kFar : std::clamp(v, -kFar, kFar); };
+    const auto high = [](double v) { return std::isnan(v) ? kFar : std::clamp(v, -kFar, kFar); };
+    return QRectF(QPointF(low(x0), low(y0)), QPointF(high(x1), high(y1))).toAlignedRect();
+}
 
 }  // namespace
 
@@ -93,12 +153,8 @@ ShootingStarLayer::ShootingStarLayer(QWidget* parent, StarSource source)
         m_stars.push_back(s);
     }
 
-    // The frame timer runs only while meteors fly: an idle sky costs nothing but the two
-    // spawn chains.
-    m_frame.setInterval(kFrameMs);
-    m_frame.setTimerType(Qt::PreciseTimer);
-    connect(&m_frame, &QTimer::timeout, this, &ShootingStarLayer::_tick);
-
+    // The frame steps run only while meteors fly: an idle sky costs nothing but the two spawn
+    // chains.
     for (int chain = 0; chain < 2; ++chain) {
         m_chain[chain].setSingleShot(true);
         connect(&m_chain[chain], &QTimer::timeout, this,
@@ -106,6 +162,11 @@ ShootingStarLayer::ShootingStarLayer(QWidget* parent, StarSource source)
     }
     m_chain[0].start(kFirstSpawnMs);
     _plan_next_spawn(1);
+}
+
+ShootingStarLayer::~ShootingStarLayer() {
+    if (m_frame_running)
+        if (FrameClock* clock = FrameClock::find()) clock->remove(this);
 }
 
 double ShootingStarLayer::uniform(double a, double b) {
@@ -121,13 +182,23 @@ long long ShootingStarLayer::randint(long long a, long long b) {
 
 void ShootingStarLayer::request_repaint() {
     ++m_repaints;
-    update();
+    const QRegion now = meteors_region();
+    m_last_dirty = m_drawn.united(now);
+    m_drawn = now;
+    if (!m_last_dirty.isEmpty()) update(m_last_dirty);
 }
 
 void ShootingStarLayer::ensure_frame_timer() {
-    if (!m_active || m_meteors.empty() || m_frame.isActive()) return;
+    if (!m_active || m_meteors.empty() || m_frame_running) return;
     m_last_tick = m_clock();
-    m_frame.start();
+    m_frame_running = true;
+    FrameClock::get()->add(this);
+}
+
+void ShootingStarLayer::stop_frame_timer() {
+    if (!m_frame_running) return;
+    m_frame_running = false;
+    if (FrameClock* clock = FrameClock::find()) clock->remove(this);
 }
 
 void ShootingStarLayer::set_active(bool on) {
@@ -136,9 +207,12 @@ void ShootingStarLayer::set_active(bool on) {
     if (on) {
         ensure_frame_timer();
     } else {
-        m_frame.stop();
+        stop_frame_timer();
         m_meteors.clear();
-        request_repaint();
+        ++m_repaints;
+        m_drawn = QRegion();
+        m_last_dirty = QRegion(rect());
+        update();
     }
 }
 
@@ -171,18 +245,15 @@ void ShootingStarLayer::_advance(double dt) {
     if (!m_active) return;
     dt = std::clamp(dt, 0.0, kMaxStep);
     if (std::isnan(dt)) dt = 0.0;
-    std::vector<Meteor> alive;
-    alive.reserve(m_meteors.size());
-    for (Meteor m : m_meteors) {
+    for (Meteor& m : m_meteors) {
         m.age += dt;
-        if (m.age >= m.dur) continue;
+        if (m.age >= m.dur) continue;  // dropped below
         m.x += m.vx * dt;
         m.y += m.vy * dt;
-        alive.push_back(m);
     }
-    m_meteors.swap(alive);
+    std::erase_if(m_meteors, [](const Meteor& m) { return m.age >= m.dur; });
     if (m_meteors.empty()) {
-        m_frame.stop();
+        stop_frame_timer();
         return;
     }
     request_repaint();
@@ -270,29 +341,88 @@ int ShootingStarLayer::star_alpha(double a) {
     return std::min(255, static_cast<int>(a * STAR_ALPHA_FACTOR));
 }
 
-void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size) const {
+namespace {
+
+// The head, the unit direction of flight and the tail end of a meteor as painted.
+struct MeteorShape {
+    QPointF head, dir, tail;
+};
+
+MeteorShape shape_of(const Meteor& m) {
+    const double speed = std::hypot(m.vx, m.vy);
+    const QPointF dir = speed > 0 ? QPointF(m.vx / speed, m.vy / speed) : QPointF(1, 0);
+    const QPointF head(m.x, m.y);
+    return {head, dir, head - dir * ShootingStarLayer::meteor_tail_length(m)};
+}
+
+// Widths of the four tail lines (glow, body, fringe, core) and the head's radius.
+double glow_width(const Meteor& m) {
+    return m.thick * 3.2;
+}
+double body_width(const Meteor& m) {
+    return m.thick * 2.0;
+}
+double fringe_width(const Meteor& m) {
+    return std::max(0.8, m.thick * 0.7);
+}
+double head_radius(const Meteor& m) {
+    return 1.6 + m.thick * 0.7;
+}
+constexpr double kFringeShift = 0.6;
+constexpr double kStarRadius = 1.2;
+// Antialiasing touches at most a pixel beyond a shape's edge; two keep the bounds safe.
+constexpr double kEdge = 2.0;
+
+}  // namespace
+
+QRect ShootingStarLayer::meteor_bounds(const Meteor& m) {
+    const bool finite = std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.vx) &&
+                        std::isfinite(m.vy) && std::isfinite(m.len) && std::isfinite(m.thick) &&
+                        std::isfinite(m.age) && std::isfinite(m.dur);
+    if (!finite) return aligned(-kFar, -kFar, kFar, kFar);  // nothing sensible to bound: all
+    const MeteorShape s = shape_of(m);
+    const double half = std::max({glow_width(m) / 2, body_width(m) / 2, m.thick / 2,
+                                  fringe_width(m) / 2 + kFringeShift, head_radius(m)});
+    const double pad = std::abs(half) + kEdge;
+    return aligned(std::min(s.head.x(), s.tail.x()) - pad, std::min(s.head.y(), s.tail.y()) - pad,
+                   std::max(s.head.x(), s.tail.x()) + pad, std::max(s.head.y(), s.tail.y()) + pad);
+}
+
+QRegion ShootingStarLayer::meteors_region() const {
+    QRegion region;
+    for (const Meteor& m : m_meteors) region += meteor_bounds(m);
+    return region & rect();
+}
+
+void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size, const QRegion* only) const {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setCompositionMode(QPainter::CompositionMode_Plus);
 
     p.setPen(Qt::NoPen);
     const double w = size.width();
     const double h = size.height();
+    constexpr double reach = kStarRadius + kEdge;
     for (const StaticStar& s : m_stars) {
+        const QPointF c(s.fx * w, s.fy * h);
+        if (only &&
+            !only->intersects(aligned(c.x() - reach, c.y() - reach, c.x() + reach, c.y() + reach)))
+            continue;
         p.setBrush(QColor(255, 255, 255, star_alpha(s.alpha)));
-        p.drawEllipse(QPointF(s.fx * w, s.fy * h), 1.2, 1.2);
+        p.drawEllipse(c, kStarRadius, kStarRadius);
     }
 
+    QPen pen;
+    pen.setCapStyle(Qt::RoundCap);
     for (const Meteor& m : m_meteors) {
+        if (only && !only->intersects(meteor_bounds(m))) continue;
         const double t = std::clamp(m.age / std::max(0.000001, m.dur), 0.0, 1.0);
         const double fade = meteor_fade(m);
-        const double speed = std::hypot(m.vx, m.vy);
-        const QPointF dir = speed > 0 ? QPointF(m.vx / speed, m.vy / speed) : QPointF(1, 0);
-        const QPointF head(m.x, m.y);
-        const QPointF tail = head - dir * meteor_tail_length(m);
+        const MeteorShape shape = shape_of(m);
+        const QPointF& head = shape.head;
+        const QPointF& tail = shape.tail;
 
-        QPen pen;
-        pen.setCapStyle(Qt::RoundCap);
         auto line = [&](const QColor& c, double width, const QPointF& shift) {
+            if (c.alpha() == 0) return;  // adds nothing to any pixel
             pen.setColor(c);
             pen.setWidthF(width);
             p.setPen(pen);
@@ -300,22 +430,25 @@ void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size) const {
         };
         const QPointF none(0, 0);
         // glow
-        line(_color_from_hue(m.hue, star_alpha(70 * fade)), m.thick * 3.2, none);
+        line(_color_from_hue(m.hue, star_alpha(70 * fade)), glow_width(m), none);
         // body: white turning orange as the meteor ages
         const double heat = std::min(1.0, std::pow(t, 1.6));
         line(QColor(255, static_cast<int>(std::floor(255 * (1 - 0.35 * heat))),
                     static_cast<int>(std::floor(255 * (1 - 0.7 * heat))), star_alpha(110 * fade)),
-             m.thick * 2.0, none);
+             body_width(m), none);
         // colour fringe, 0.6 px to the right
-        line(QColor(255, 220, 200, star_alpha(55 * fade)), std::max(0.8, m.thick * 0.7),
-             QPointF(0.6, 0));
+        line(QColor(255, 220, 200, star_alpha(55 * fade)), fringe_width(m),
+             QPointF(kFringeShift, 0));
         // core
         line(QColor(255, 255, 255, star_alpha(150 * fade)), m.thick, none);
         // head
-        const double r = 1.6 + m.thick * 0.7;
+        const int head_alpha = star_alpha(150 * fade);
+        const int ring_alpha = star_alpha(130 * fade);
+        if (head_alpha == 0 && ring_alpha == 0) continue;  // adds nothing to any pixel
+        const double r = head_radius(m);
         QRadialGradient g(head, 2 * r);
-        g.setColorAt(0.0, QColor(255, 255, 255, star_alpha(150 * fade)));
-        g.setColorAt(0.3, _color_from_hue(m.hue, star_alpha(130 * fade)));
+        g.setColorAt(0.0, QColor(255, 255, 255, head_alpha));
+        g.setColorAt(0.3, _color_from_hue(m.hue, ring_alpha));
         g.setColorAt(1.0, QColor(255, 255, 255, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
@@ -323,10 +456,36 @@ void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size) const {
     }
 }
 
-void ShootingStarLayer::paintEvent(QPaintEvent*) {
+void ShootingStarLayer::paintEvent(QPaintEvent* e) {
     if (!m_active) return;
     QPainter p(this);
-    paint_sky(p, size());
+    const QRegion& region = e->region();
+    const QSize area = size();
+    // Qt's software painter hands the spans of every large antialiased fill to the global
+    // thread pool and waits for them: for the meteors' long round-capped lines that costs
+    // several times the painting itself. Run on a pool thread while this one waits, the same
+    // painter fills on that thread alone, to the same pixels. When no pool thread is free, or
+    // the painter is not the software one, the sky is painted here.
+    const QPaintEngine* engine = p.paintEngine();
+    const bool meteors_here = std::any_of(m_meteors.begin(), m_meteors.end(), [&](const Meteor& m) {
+        return region.intersects(meteor_bounds(m));
+    });
+    if (meteors_here && engine && engine->type() == QPaintEngine::Raster) {
+        QSemaphore done;
+        const bool started = QThreadPool::globalInstance()->tryStart([&] {
+            try {
+                paint_sky(p, area, &region);
+            } catch (...) {
+                // nothing may escape a pool thread; a frame is simply lost
+            }
+            done.release();
+        });
+        if (started) {
+            done.acquire();
+            return;
+        }
+    }
+    paint_sky(p, area, &region);
 }
 
 long long ShootingStarLayer::run_frames(int frames, double dt, QImage* canvas) {

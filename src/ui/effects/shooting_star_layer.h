@@ -2,6 +2,7 @@
 // A transparent sky layer over the main window: faint fixed stars and shooting stars ("meteors")
 // with glowing, fading tails, painted additively. UI thread only.
 
+#include <QRegion>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -76,6 +77,7 @@ public:
     static constexpr int kFirstSpawnMs = 250;
 
     explicit ShootingStarLayer(QWidget* parent, StarSource source = {});
+    ~ShootingStarLayer() override;
 
     // Shown and animating when on; off hides the layer and drops every meteor.
     void set_active(bool on);
@@ -98,8 +100,13 @@ public:
     void add_meteor(const Meteor& m);
 
     // Paints the stars and meteors of this layer at `size` (the widget's own paint uses it; so
-    // can a measurement into an image).
-    void paint_sky(QPainter& p, const QSize& size) const;
+    // can a measurement into an image). With `only`, what lies wholly outside it is skipped.
+    void paint_sky(QPainter& p, const QSize& size, const QRegion* only = nullptr) const;
+    // Covers every pixel that painting `m` changes: its tail lines, their round caps, the colour
+    // fringe and the head, with a margin for antialiasing.
+    static QRect meteor_bounds(const Meteor& m);
+    // The union of `meteor_bounds` over the meteors in flight.
+    QRegion meteors_region() const;
     // `frames` steps of `dt` seconds, each painted into `canvas` (cleared first) when given.
     // Returns the number of meteor frames painted. For measuring the layer's cost headless.
     long long run_frames(int frames, double dt, QImage* canvas);
@@ -122,10 +129,15 @@ public:
     double base_thick() const { return m_thick; }
     double angle() const { return m_angle; }
     double spread() const { return m_spread; }
-    bool frame_timer_running() const { return m_frame.isActive(); }
+    // The 16 ms frame steps: every animating layer is stepped by one shared timer, so that the
+    // layers of a window move in the same pass and are repainted together.
+    bool frame_timer_running() const { return m_frame_running; }
     const QTimer& spawn_timer(int chain) const { return m_chain[chain == 0 ? 0 : 1]; }
     // Repaints this layer has asked for since its construction.
     long long repaint_requests() const { return m_repaints; }
+    // The area of the last repaint asked for: where the meteors were at the repaint before it
+    // and where they are now (the whole layer after a pause).
+    const QRegion& last_repaint_region() const { return m_last_dirty; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -133,8 +145,10 @@ protected:
 private:
     double uniform(double a, double b);
     long long randint(long long a, long long b);
+    // Repaints where the meteors were at the previous request and where they are now.
     void request_repaint();
     void ensure_frame_timer();
+    void stop_frame_timer();
 
     StarRandom m_random;
     StarClock m_clock;
@@ -148,9 +162,11 @@ private:
     std::vector<Meteor> m_meteors;
     std::vector<StaticStar> m_stars;
     double m_last_tick;
-    QTimer m_frame;
+    bool m_frame_running = false;
     QTimer m_chain[2];
     long long m_repaints = 0;
+    QRegion m_drawn;       // the meteors as of the last repaint request
+    QRegion m_last_dirty;  // what that request covered
 };
 
 }  // namespace orvan::ui

@@ -1,6 +1,7 @@
+#include "core/discovery/exe_heuristics.h"
+
 #include <gtest/gtest.h>
 
-#include "core/discovery/exe_heuristics.h"
 #include "scan_test_util.h"
 
 namespace fs = std::filesystem;
@@ -103,4 +104,42 @@ TEST(ExeHeuristics, LargestProbableExecutable) {
     make_sized_file(b / "proto.exe", 1 * MiB);
     EXPECT_FALSE(largest_probable_exe(b, strict));
     EXPECT_EQ(largest_probable_exe(b, strict, true), b / "proto.exe");
+}
+
+TEST(ExeHeuristics, TheJudgeOfAWalkGivesThePredicatesAnswers) {
+    TestEnv env;
+    const fs::path r = env.root();
+    make_sized_file(r / "pak" / "data.pak", 150 * MiB);
+    make_sized_file(r / "plain" / "data.pak", 150 * MiB - MiB / 10);
+    const std::vector<fs::path> files = {
+        r / "pak" / "a.exe",
+        r / "pak" / "b.exe",
+        r / "pak" / "setup.exe",
+        r / "plain" / "a.exe",
+        r / "plain" / "big.exe",
+        r / "plain" / "UnityGame.exe",
+        r / "pak" / "c.exe",  // back to a folder met before
+        r / "Binaries" / "Win64" / "x.exe",
+        r / "steamapps" / "common" / "G" / "g.exe",
+    };
+    for (const auto& f : files) make_sized_file(f, f.filename() == "big.exe" ? 30 * MiB : 1024);
+    const ScanParams strict{20, true, true};
+    for (const ScanParams& params : {strict, ScanParams{20, false, false}, _scan_params()}) {
+        ExeJudge judge(params);
+        for (const auto& f : files) {
+            const std::string name = f.filename().string();
+            const bool judged =
+                !judge.refuses_name(name) &&
+                judge.accepts_size(name, f.parent_path().string(), fs::file_size(f));
+            EXPECT_EQ(judged, is_probable_game_exe(f, params)) << f << " " << params.min_size_mb;
+        }
+    }
+    // The folder's facts follow the folder named, and a folder that does not exist refuses even
+    // an engine name.
+    ExeJudge judge(strict);
+    EXPECT_TRUE(judge.accepts_size("a.exe", (r / "pak").string(), 1024));
+    EXPECT_FALSE(judge.accepts_size("a.exe", (r / "plain").string(), 1024));
+    EXPECT_TRUE(judge.accepts_size("UnityGame.exe", (r / "plain").string(), 1024));
+    EXPECT_FALSE(judge.accepts_size("a.exe", (r / "missing").string(), 1024));
+    EXPECT_FALSE(judge.accepts_size("UnityGame.exe", (r / "missing").string(), 1024));
 }

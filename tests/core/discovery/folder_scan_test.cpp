@@ -264,3 +264,50 @@ TEST(DroppedFiles, AtTheRootNewIdsAndNoParent) {
     EXPECT_EQ(bad.records[0]->name(), "c");
     EXPECT_EQ(bad.failed, (std::vector<std::string>{"/x/\xff.exe"}));
 }
+
+TEST(FolderScan, SmallExecutablesGetTheSecondChanceOfTheirOwnFolder) {
+    TestEnv env;
+    const fs::path r = env.root() / "games";
+    constexpr std::uintmax_t MiB = 1048576;
+    make_sized_file(r / "Big/data.pak", 150 * MiB);
+    make_sized_file(r / "Big/one.exe", 10);
+    make_sized_file(r / "Big/two.exe", 10);
+    make_sized_file(r / "Big/Setup.exe", 10);
+    make_sized_file(r / "Big/Sub/three.exe", 10);  // the data file is not in its own folder
+    make_sized_file(r / "Small/data.pak", 10);
+    make_sized_file(r / "Small/four.exe", 10);
+    make_sized_file(r / "Small/UnityGame.exe", 10);
+    make_sized_file(r / "Small/Huge.exe", 30 * MiB);
+    FolderWalkOptions opt;
+    opt.params = ScanParams{20, true, true};
+    LogCapture logs;
+    const auto games = walk_folders({p(r)}, opt);
+    std::vector<std::string> names;
+    for (const auto& g : games) names.push_back(g->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"one", "two", "Huge", "UnityGame"}));
+    EXPECT_THAT(logs.text(), HasSubstr("Nombre de fichiers .exe trouvés: 7"));
+    EXPECT_THAT(logs.text(), HasSubstr("Fichier ignoré (pas un jeu): three.exe"));
+    EXPECT_THAT(logs.text(), HasSubstr("traité: 7 fichiers, 4 jeux trouvés"));
+}
+
+TEST(FolderScan, StandardOutputCopiesOnlyTheLinesTheLogKeeps) {
+    TestEnv env;
+    GameTree tree(env.root() / "games");
+    const log::Level before = log::root_level();
+    log::set_root_level(log::Level::Warning);
+    ::testing::internal::CaptureStdout();
+    const auto quiet = walk_folders({p(tree.root), p(env.root() / "missing")}, no_stop());
+    const std::string quiet_out = ::testing::internal::GetCapturedStdout();
+    log::set_root_level(log::Level::Debug);
+    ::testing::internal::CaptureStdout();
+    const auto loud = walk_folders({p(tree.root)}, no_stop());
+    const std::string loud_out = ::testing::internal::GetCapturedStdout();
+    log::set_root_level(before);
+
+    EXPECT_EQ(summary(quiet), summary(loud));  // the records never depend on the log level
+    EXPECT_EQ(quiet_out, "⚠️ Dossier ignoré (n'existe pas ou n'est pas un dossier): " +
+                             p(env.root() / "missing") + "\n");
+    EXPECT_THAT(loud_out, HasSubstr("🎮 Jeu trouvé: Alpha.exe -> " + loud[0]->id() + "\n"));
+    EXPECT_THAT(loud_out, HasSubstr("📄 Fichier ignoré (pas un jeu): unins000.exe\n"));
+    EXPECT_THAT(loud_out, HasSubstr("📁 Dossier " + p(tree.root) + " traité: 6 fichiers"));
+}

@@ -286,6 +286,134 @@ TEST_F(StarLayerTest, RunsFramesHeadlessUntilTheSkyIsEmpty) {
     EXPECT_FALSE(layer->frame_timer_running());
 }
 
+// Meteors of every size and direction, at several points of their lives, inside and across the
+// edges of a 1000 x 600 layer.
+std::vector<Meteor> assorted_meteors() {
+    std::vector<Meteor> out;
+    const double thicks[] = {0.3, 2.0, 6.5};
+    const double dirs[][2] = {{700, 350}, {-650, 120}, {0, 0}, {30, -900}};
+    const double ages[] = {0.0, 0.45, 1.1};
+    const double hues[] = {0.0, 0.08, 0.12};
+    int i = 0;
+    for (double thick : thicks)
+        for (const auto& d : dirs)
+            for (double age : ages) {
+                Meteor m;
+                m.x = -40 + (i * 137) % 1080;
+                m.y = -30 + (i * 71) % 660;
+                m.vx = d[0];
+                m.vy = d[1];
+                m.age = age;
+                m.dur = 1.2;
+                m.len = 180 + (i * 53) % 450;
+                m.thick = thick;
+                m.hue = hues[i % 3];
+                out.push_back(m);
+                ++i;
+            }
+    return out;
+}
+
+QImage painted(const ShootingStarLayer& layer, const QSize& size, const QRegion* only = nullptr) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(20, 30, 60));
+    QPainter p(&img);
+    layer.paint_sky(p, size, only);
+    return img;
+}
+
+TEST_F(StarLayerTest, TheMeteorsRegionHoldsEveryPixelTheMeteorsChange) {
+    const QSize size = window.size();
+    const QImage stars_only = painted(*layer, size);
+    for (const Meteor& m : assorted_meteors()) layer->add_meteor(m);
+    const QImage sky = painted(*layer, size);
+    const QRegion region = layer->meteors_region();
+    int changed = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (sky.pixel(x, y) != stars_only.pixel(x, y)) {
+                ++changed;
+                ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
+            }
+    EXPECT_GT(changed, 20000);
+    // Each meteor alone, against its own bounds.
+    for (const Meteor& m : assorted_meteors()) {
+        layer->set_active(false);
+        layer->set_active(true);
+        layer->add_meteor(m);
+        const QImage one = painted(*layer, size);
+        const QRect bounds = ShootingStarLayer::meteor_bounds(m);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (one.pixel(x, y) != stars_only.pixel(x, y)) {
+                    ASSERT_TRUE(bounds.contains(x, y)) << x << "," << y << " thick " << m.thick;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StarLayerTest, PaintingPartOfTheSkyGivesThePixelsOfTheWholeSkyThere) {
+    for (const Meteor& m : assorted_meteors()) layer->add_meteor(m);
+    const QSize size = window.size();
+    const QImage whole = painted(*layer, size);
+    QRegion part = QRegion(0, 0, 300, 200) + QRegion(420, 310, 90, 260) + QRegion(990, 0, 10, 600);
+    part += ShootingStarLayer::meteor_bounds(layer->meteors()[4]);
+    const QImage partial = painted(*layer, size, &part);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (part.contains(QPoint(x, y))) {
+                ASSERT_EQ(partial.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(StarLayerTest, AFrameRepaintsWhereTheMeteorsWereAndWhereTheyAre) {
+    Meteor a = meteor(0, 1.0);
+    Meteor b = meteor(0.1, 0.12);  // gone after the next step
+    b.x = 600;
+    b.y = 400;
+    layer->add_meteor(a);
+    layer->add_meteor(b);
+    layer->_advance(0.016);
+    const QRegion before = layer->meteors_region();
+    EXPECT_EQ(layer->last_repaint_region(), before);
+    layer->_advance(0.05);
+    ASSERT_EQ(layer->meteors().size(), 1u);
+    const QRegion after = layer->meteors_region();
+    const QRegion dirty = layer->last_repaint_region();
+    EXPECT_TRUE((before - dirty).isEmpty());  // the old pixels are erased, the vanished one too
+    EXPECT_TRUE((after - dirty).isEmpty());   // the new ones are drawn
+    EXPECT_TRUE(dirty.contains(QPoint(600, 400)));
+    EXPECT_FALSE(dirty.contains(QPoint(990, 590)));  // the rest of the sky is left alone
+
+    layer->set_active(false);  // a pause repaints the whole layer
+    EXPECT_EQ(layer->last_repaint_region(), QRegion(layer->rect()));
+}
+
+TEST_F(StarLayerTest, TheWidgetPaintsTheSameSkyAsADirectPaint) {
+    // The widget's own paint (on a pool thread when one is free) against a direct paint over the
+    // same backdrop.
+    testing::Backdrop backdrop;
+    backdrop.resize(640, 400);
+    ShootingStarLayer* sky = new ShootingStarLayer(&backdrop, seeded_source(3, clock));
+    sky->setGeometry(backdrop.rect());
+    for (const Meteor& m : assorted_meteors()) sky->add_meteor(m);
+    const QImage shot = backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage expected(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&expected);
+        QLinearGradient g(0, 0, 0, backdrop.height());
+        g.setColorAt(0, QColor(0x0b, 0x10, 0x20));
+        g.setColorAt(1, QColor(0x03, 0x05, 0x0c));
+        p.fillRect(expected.rect(), g);
+        sky->paint_sky(p, backdrop.size());
+    }
+    EXPECT_EQ(shot, expected.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(StarLayerRandom, SameSeedSameSky) {
     ManualClock clock;
     QWidget w;
