@@ -230,5 +230,9 @@ TEST(Startup, TheLauncherRunsOnAnXServerAndLeavesACrashDumpWhenItDies) {
     const std::string dump = read_text(logs_of(env) / "crash.dump");
     EXPECT_NE(dump.find("SIGSEGV"), std::string::npos) << dump;
     EXPECT_NE(dump.find("faulting thread"), std::string::npos);
-    EXPECT_NE(dump.find("(main+"), std::string::npos);
+    // A signal sent from outside lands on any thread of the process: the dump holds the stacks
+    // of several threads, whichever one it was.
+    size_t threads = 0;
+    for (size_t at = dump.find("Thread "); at != std::string::npos; at = dump.find("Thread ", at + 1)) ++threads;
+    EXPECT_GE(threads, 2u) << dump;
 }
