@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/discovery/scanners/common.h"
 #include "core/utils/text.h"
 
 namespace orvan::discovery {
@@ -182,26 +183,6 @@ std::optional<std::uintmax_t> regular_file_size(const fs::path& path) {
     return bytes;
 }
 
-void walk_exes(const fs::path& dir, std::vector<fs::path>& out, int depth) {
-    if (depth > 256) return;
-    std::vector<fs::path> subdirs;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        const auto st = it->symlink_status(sec);
-        if (sec) continue;
-        if (fs::is_directory(st)) {
-            subdirs.push_back(it->path());
-            continue;
-        }
-        if (ends_with(text::lower(it->path().filename().string()), ".exe")) {
-            // A link to a folder named *.exe is not an executable.
-            if (fs::is_symlink(st) && fs::is_directory(it->path(), sec)) continue;
-            out.push_back(it->path());
-        }
-    }
-    for (const auto& sub : subdirs) walk_exes(sub, out, depth + 1);
-}
 
 }  // namespace
 
@@ -257,9 +238,7 @@ bool ExeJudge::accepts_size(std::string_view file_name, const std::string& folde
 }
 
 std::vector<fs::path> find_exe_files(const fs::path& folder) {
-    std::vector<fs::path> out;
-    walk_exes(folder, out, 0);
-    return out;
+    return detail::files_matching_deep(folder, ".exe");
 }
 
 std::optional<fs::path> largest_probable_exe(const fs::path& folder, const ScanParams& params,

@@ -27,6 +27,8 @@ void walk_matching(const fs::path& dir, std::string_view suffix, std::vector<fs:
         if (fs::is_directory(st)) {
             subdirs.push_back(it->path());
         } else if (ends_with(text::lower(it->path().filename().string()), suffix)) {
+            // A link to a folder with a matching name is not a file (links are not followed).
+            if (fs::is_symlink(st) && fs::is_directory(it->path(), sec)) continue;
             out.push_back(it->path());
         }
     }

@@ -39,7 +39,8 @@ std::vector<fs::path> list_dir_quiet(const fs::path& dir, bool folders_only);
 // Direct files of `dir` whose lower-cased name starts with `prefix` and ends with `suffix`.
 std::vector<fs::path> files_matching(const fs::path& dir, std::string_view prefix,
                                      std::string_view suffix);
-// Files at any depth whose lower-cased name ends with `suffix`, unreadable folders skipped.
+// Files at any depth whose lower-cased name ends with `suffix`, in walk order (a folder's own
+// files before its subfolders); unreadable folders skipped, links to folders not followed.
 std::vector<fs::path> files_matching_deep(const fs::path& dir, std::string_view suffix);
 
 // The file name without its last extension ("Game" for "Game.exe").
