@@ -36,20 +36,24 @@ bool is_valid_appid(std::string_view appid) {
     return true;
 }
 
-SteamIconFetcher::SteamIconFetcher() : m_sleeper(real_sleep) {}
-
-void SteamIconFetcher::set_sleeper(Sleeper sleeper) {
+void ReplaceableSleep::set(Sleeper sleeper) {
     std::lock_guard lock(m_mutex);
     m_sleeper = sleeper ? std::move(sleeper) : Sleeper(real_sleep);
 }
 
-void SteamIconFetcher::sleep(std::chrono::milliseconds d) {
+void ReplaceableSleep::operator()(std::chrono::milliseconds d) {
     Sleeper s;
     {
         std::lock_guard lock(m_mutex);
         s = m_sleeper;
     }
     s(d);
+}
+
+SteamIconFetcher::SteamIconFetcher() = default;
+
+void SteamIconFetcher::set_sleeper(Sleeper sleeper) {
+    m_sleep.set(std::move(sleeper));
 }
 
 std::optional<json::Json> SteamIconFetcher::app_data(const std::string& appid) {
@@ -119,7 +123,7 @@ std::vector<std::pair<std::string, std::string>> SteamIconFetcher::get_multiple_
                 }
             if (!seen) out.emplace_back(appid, *url);
         }
-        sleep(std::chrono::milliseconds(100));
+        m_sleep(std::chrono::milliseconds(100));
     }
     return out;
 }

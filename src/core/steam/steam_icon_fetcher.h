@@ -19,6 +19,18 @@ namespace orvan::steam {
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 void real_sleep(std::chrono::milliseconds d);
 
+// The wait of the icon downloads: the real sleep unless a test gave another. Any thread.
+class ReplaceableSleep {
+public:
+    // An empty sleeper puts the real sleep back.
+    void set(Sleeper sleeper);
+    void operator()(std::chrono::milliseconds d);
+
+private:
+    std::mutex m_mutex;
+    Sleeper m_sleeper{real_sleep};
+};
+
 // An application id usable in file names and queries: decimal digits only.
 bool is_valid_appid(std::string_view appid);
 
@@ -42,11 +54,9 @@ public:
 private:
     // The store's `data` object of the game; no value when it is not found (logged).
     std::optional<json::Json> app_data(const std::string& appid);
-    void sleep(std::chrono::milliseconds d);
 
     HttpClient m_http{kUserAgent};
-    std::mutex m_mutex;
-    Sleeper m_sleeper;
+    ReplaceableSleep m_sleep;
 };
 
 // The process-wide fetcher (created on first use).

@@ -53,25 +53,14 @@ void make_dir(const fs::path& p) {
 SteamIconManager::SteamIconManager(SteamIconFetcher& fetcher, fs::path cache_root)
     : m_fetcher(fetcher),
       m_icon_dir(cache_root / "steam_icons"),
-      m_http(kUserAgent, kMaxImageBytes),
-      m_sleeper(real_sleep) {
+      m_http(kUserAgent, kMaxImageBytes) {
     make_dir(cache_root);
     make_dir(cache_root / "web_icons");
     make_dir(m_icon_dir);
 }
 
 void SteamIconManager::set_sleeper(Sleeper sleeper) {
-    std::lock_guard lock(m_mutex);
-    m_sleeper = sleeper ? std::move(sleeper) : Sleeper(real_sleep);
-}
-
-void SteamIconManager::sleep(std::chrono::milliseconds d) {
-    Sleeper s;
-    {
-        std::lock_guard lock(m_mutex);
-        s = m_sleeper;
-    }
-    s(d);
+    m_sleep.set(std::move(sleeper));
 }
 
 fs::path SteamIconManager::icon_file(const std::string& appid) const {
@@ -106,7 +95,7 @@ bool SteamIconManager::_download_image(const std::string& url, const fs::path& d
                 const std::string e =
                     r.transport_ok ? "HTTP " + std::to_string(r.status) + " pour " + url : r.error;
                 logger().warning("Tentative {} échouée pour {} : {}", attempt, url, e);
-                if (attempt < kMaxAttempts) sleep(std::chrono::seconds(1));
+                if (attempt < kMaxAttempts) m_sleep(std::chrono::seconds(1));
                 continue;
             }
             if (text::lower(r.content_type).rfind("image/", 0) != 0) {
@@ -238,7 +227,7 @@ IconBatchResult SteamIconManager::download_steam_icons_batch(
                 result.errors.push_back("Échec pour " + name + " (ID: " + appid + ")");
             }
             if (progress_callback) progress_callback(static_cast<int>(i) + 1, result.total, name);
-            sleep(std::chrono::milliseconds(100));
+            m_sleep(std::chrono::milliseconds(100));
         } catch (const std::exception& e) {
             ++result.failed;
             result.errors.push_back("Erreur pour " + name + " : " + e.what());

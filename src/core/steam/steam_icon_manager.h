@@ -80,13 +80,10 @@ public:
     void set_sleeper(Sleeper sleeper);
 
 private:
-    void sleep(std::chrono::milliseconds d);
-
     SteamIconFetcher& m_fetcher;
     std::filesystem::path m_icon_dir;
     HttpClient m_http;
-    std::mutex m_mutex;
-    Sleeper m_sleeper;
+    ReplaceableSleep m_sleep;
 };
 
 // The process-wide manager (created on first use, with the process-wide fetcher).
