@@ -102,10 +102,9 @@ QString GridController::tooltip_for(const library::GameRecord& g) {
            qs(library::fmt_play_time(pt));
 }
 
-QListWidgetItem* GridController::make_item(const library::GameRecord& g) const {
+QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) const {
     auto* it = new QListWidgetItem();
     const QString label = label_for(g);
-    const bool show_labels = labels_shown ? labels_shown() : true;
     it->setText(show_labels ? label : QString());
     it->setData(kIdRole, qs(g.id()));
     it->setData(kLabelRole, label);
@@ -145,11 +144,13 @@ void GridController::_lazy_fill_batch() {
     }
     if (!m_grid) return;
     const size_t n = std::min<size_t>(kLazyBatch, m_lazy_queue.size());
+    // The label preference is read once a batch, not once an item.
+    const bool show_labels = labels_shown ? labels_shown() : true;
     m_grid->setUpdatesEnabled(false);
     for (size_t i = 0; i < n; ++i) {
         library::GamePtr g = m_lazy_queue.front();
         m_lazy_queue.pop_front();
-        if (g) m_grid->addItem(make_item(*g));
+        if (g) m_grid->addItem(make_item(*g, show_labels));
     }
     m_grid->setUpdatesEnabled(true);
     if (m_lazy_queue.empty()) {

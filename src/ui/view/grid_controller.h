@@ -89,7 +89,7 @@ private:
         QAudioOutput* audio = nullptr;
         QString gid;
     };
-    QListWidgetItem* make_item(const library::GameRecord& g) const;
+    QListWidgetItem* make_item(const library::GameRecord& g, bool show_labels) const;
     void ensure_video_pool();
     void queue_emit_visible();
 
