@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRadialGradient>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -16,6 +14,8 @@
 #include <memory>
 #include <numbers>
 #include <random>
+
+#include "ui/effects/meteor_light.h"
 
 namespace orvan::ui {
 
@@ -388,104 +388,101 @@ QRect ShootingStarLayer::meteor_bounds(const Meteor& m) {
                    std::max(s.head.x(), s.tail.x()) + pad, std::max(s.head.y(), s.tail.y()) + pad);
 }
 
+MeteorLight ShootingStarLayer::meteor_light(const Meteor& m) {
+    const double t = std::clamp(m.age / std::max(0.000001, m.dur), 0.0, 1.0);
+    const double fade = meteor_fade(m);
+    const MeteorShape shape = shape_of(m);
+    MeteorLight light;
+    light.head = shape.head;
+    light.tail = shape.tail;
+    auto line = [&light](const QColor& c, double width, double shift) {
+        if (c.alpha() == 0) return;  // adds nothing to any pixel
+        light.lines[light.line_count++] = {width / 2, shift,
+                                           premultiplied(c.red(), c.green(), c.blue(), c.alpha())};
+    };
+    // glow
+    line(_color_from_hue(m.hue, star_alpha(70 * fade)), glow_width(m), 0);
+    // body: white turning orange as the meteor ages
+    const double heat = std::min(1.0, std::pow(t, 1.6));
+    line(QColor(255, static_cast<int>(std::floor(255 * (1 - 0.35 * heat))),
+                static_cast<int>(std::floor(255 * (1 - 0.7 * heat))), star_alpha(110 * fade)),
+         body_width(m), 0);
+    // colour fringe, 0.6 px to the right
+    line(QColor(255, 220, 200, star_alpha(55 * fade)), fringe_width(m), kFringeShift);
+    // core
+    line(QColor(255, 255, 255, star_alpha(150 * fade)), m.thick, 0);
+    // head: a disc of radius r filled with a radial gradient of radius 2r
+    const int head_alpha = star_alpha(150 * fade);
+    const int ring_alpha = star_alpha(130 * fade);
+    if (head_alpha != 0 || ring_alpha != 0) {
+        const double r = head_radius(m);
+        const QColor ring = _color_from_hue(m.hue, ring_alpha);
+        light.head_radius = r;
+        light.gradient_radius = 2 * r;
+        light.stops = {
+            LightStop{0.0, premultiplied(255, 255, 255, head_alpha)},
+            LightStop{0.3, premultiplied(ring.red(), ring.green(), ring.blue(), ring_alpha)},
+            LightStop{1.0, premultiplied(255, 255, 255, 0)}};
+    }
+    return light;
+}
+
 QRegion ShootingStarLayer::meteors_region() const {
+    // One box a meteor: a region of many small rectangles hugging the tails costs more in the
+    // window system's repaint and flush than the larger area it spares.
     QRegion region;
     for (const Meteor& m : m_meteors) region += meteor_bounds(m);
     return region & rect();
 }
 
-void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size, const QRegion* only) const {
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setCompositionMode(QPainter::CompositionMode_Plus);
-
-    p.setPen(Qt::NoPen);
-    const double w = size.width();
-    const double h = size.height();
-    constexpr double reach = kStarRadius + kEdge;
+const LitPixels& ShootingStarLayer::star_pixels(const QSize& size, double scale) const {
+    if (m_star_cache.size == size && m_star_cache.scale == scale) return m_star_cache.pixels;
+    m_star_cache.size = size;
+    m_star_cache.scale = scale;
+    m_star_cache.pixels.clear();
+    // Each star painted alone into a small image around it, at its place to the device pixel.
+    const double r = kStarRadius * scale;
+    const int margin = static_cast<int>(std::ceil(r)) + 2;
+    const int side = 2 * margin + 1;
+    QImage spot(side, side, QImage::Format_ARGB32_Premultiplied);
     for (const StaticStar& s : m_stars) {
-        const QPointF c(s.fx * w, s.fy * h);
-        if (only &&
-            !only->intersects(aligned(c.x() - reach, c.y() - reach, c.x() + reach, c.y() + reach)))
-            continue;
-        p.setBrush(QColor(255, 255, 255, star_alpha(s.alpha)));
-        p.drawEllipse(c, kStarRadius, kStarRadius);
+        const QPointF c(s.fx * size.width() * scale, s.fy * size.height() * scale);
+        if (!std::isfinite(c.x()) || !std::isfinite(c.y())) continue;
+        const QPoint origin(static_cast<int>(std::floor(c.x())) - margin,
+                            static_cast<int>(std::floor(c.y())) - margin);
+        spot.fill(Qt::transparent);
+        {
+            QPainter p(&spot);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setCompositionMode(QPainter::CompositionMode_Plus);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, star_alpha(s.alpha)));
+            p.drawEllipse(c - QPointF(origin), r, r);
+        }
+        append_lit_pixels(spot, origin, m_star_cache.pixels);
     }
+    sort_lit_pixels(m_star_cache.pixels);
+    return m_star_cache.pixels;
+}
 
-    QPen pen;
-    pen.setCapStyle(Qt::RoundCap);
+void ShootingStarLayer::paint_sky(QPainter& p, const QSize& size, const QRegion* only) const {
+    // The stars and the meteors are light added by our own rasteriser (see meteor_light.h).
+    std::vector<MeteorLight> lights;
+    lights.reserve(m_meteors.size());
     for (const Meteor& m : m_meteors) {
         if (only && !only->intersects(meteor_bounds(m))) continue;
-        const double t = std::clamp(m.age / std::max(0.000001, m.dur), 0.0, 1.0);
-        const double fade = meteor_fade(m);
-        const MeteorShape shape = shape_of(m);
-        const QPointF& head = shape.head;
-        const QPointF& tail = shape.tail;
-
-        auto line = [&](const QColor& c, double width, const QPointF& shift) {
-            if (c.alpha() == 0) return;  // adds nothing to any pixel
-            pen.setColor(c);
-            pen.setWidthF(width);
-            p.setPen(pen);
-            p.drawLine(head + shift, tail + shift);
-        };
-        const QPointF none(0, 0);
-        // glow
-        line(_color_from_hue(m.hue, star_alpha(70 * fade)), glow_width(m), none);
-        // body: white turning orange as the meteor ages
-        const double heat = std::min(1.0, std::pow(t, 1.6));
-        line(QColor(255, static_cast<int>(std::floor(255 * (1 - 0.35 * heat))),
-                    static_cast<int>(std::floor(255 * (1 - 0.7 * heat))), star_alpha(110 * fade)),
-             body_width(m), none);
-        // colour fringe, 0.6 px to the right
-        line(QColor(255, 220, 200, star_alpha(55 * fade)), fringe_width(m),
-             QPointF(kFringeShift, 0));
-        // core
-        line(QColor(255, 255, 255, star_alpha(150 * fade)), m.thick, none);
-        // head
-        const int head_alpha = star_alpha(150 * fade);
-        const int ring_alpha = star_alpha(130 * fade);
-        if (head_alpha == 0 && ring_alpha == 0) continue;  // adds nothing to any pixel
-        const double r = head_radius(m);
-        QRadialGradient g(head, 2 * r);
-        g.setColorAt(0.0, QColor(255, 255, 255, head_alpha));
-        g.setColorAt(0.3, _color_from_hue(m.hue, ring_alpha));
-        g.setColorAt(1.0, QColor(255, 255, 255, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(head, r, r);
+        lights.push_back(meteor_light(m));
     }
+    const QRect whole(QPoint(0, 0), size);
+    paint_lights(
+        p, lights, only ? (*only & whole) : QRegion(whole),
+        [this, size](double scale) -> const LitPixels& { return star_pixels(size, scale); });
 }
 
 void ShootingStarLayer::paintEvent(QPaintEvent* e) {
     if (!m_active) return;
     QPainter p(this);
-    const QRegion& region = e->region();
-    const QSize area = size();
-    // Qt's software painter hands the spans of every large antialiased fill to the global
-    // thread pool and waits for them: for the meteors' long round-capped lines that costs
-    // several times the painting itself. Run on a pool thread while this one waits, the same
-    // painter fills on that thread alone, to the same pixels. When no pool thread is free, or
-    // the painter is not the software one, the sky is painted here.
-    const QPaintEngine* engine = p.paintEngine();
-    const bool meteors_here = std::any_of(m_meteors.begin(), m_meteors.end(), [&](const Meteor& m) {
-        return region.intersects(meteor_bounds(m));
-    });
-    if (meteors_here && engine && engine->type() == QPaintEngine::Raster) {
-        QSemaphore done;
-        const bool started = QThreadPool::globalInstance()->tryStart([&] {
-            try {
-                paint_sky(p, area, &region);
-            } catch (...) {
-                // nothing may escape a pool thread; a frame is simply lost
-            }
-            done.release();
-        });
-        if (started) {
-            done.acquire();
-            return;
-        }
-    }
-    paint_sky(p, area, &region);
+    paint_sky(p, size(), &e->region());
 }
 
 long long ShootingStarLayer::run_frames(int frames, double dt, QImage* canvas) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/effects/meteor_light.h"
+
 class QImage;
 class QPainter;
 
@@ -100,13 +102,15 @@ public:
     void add_meteor(const Meteor& m);
 
     // Paints the stars and meteors of this layer at `size` (the widget's own paint uses it; so
-    // can a measurement into an image). With `only`, what lies wholly outside it is skipped.
+    // can a measurement into an image). With `only`, nothing outside it changes.
     void paint_sky(QPainter& p, const QSize& size, const QRegion* only = nullptr) const;
     // Covers every pixel that painting `m` changes: its tail lines, their round caps, the colour
     // fringe and the head, with a margin for antialiasing.
     static QRect meteor_bounds(const Meteor& m);
-    // The union of `meteor_bounds` over the meteors in flight.
+    // The union of `meteor_bounds` over the meteors in flight, within the layer.
     QRegion meteors_region() const;
+    // A meteor's lines and head as light to add, in layer coordinates.
+    static MeteorLight meteor_light(const Meteor& m);
     // `frames` steps of `dt` seconds, each painted into `canvas` (cleared first) when given.
     // Returns the number of meteor frames painted. For measuring the layer's cost headless.
     long long run_frames(int frames, double dt, QImage* canvas);
@@ -149,6 +153,8 @@ private:
     void request_repaint();
     void ensure_frame_timer();
     void stop_frame_timer();
+    // The stars' pixels for a layer size and device scale, made when either changes.
+    const LitPixels& star_pixels(const QSize& size, double scale) const;
 
     StarRandom m_random;
     StarClock m_clock;
@@ -165,6 +171,12 @@ private:
     bool m_frame_running = false;
     QTimer m_chain[2];
     long long m_repaints = 0;
+    struct StarCache {
+        QSize size;
+        double scale = 0;
+        LitPixels pixels;
+    };
+    mutable StarCache m_star_cache;
     QRegion m_drawn;       // the meteors as of the last repaint request
     QRegion m_last_dirty;  // what that request covered
 };

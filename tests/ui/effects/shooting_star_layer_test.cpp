@@ -371,7 +371,7 @@ TEST_F(StarLayerTest, PaintingPartOfTheSkyGivesThePixelsOfTheWholeSkyThere) {
 
 TEST_F(StarLayerTest, AFrameRepaintsWhereTheMeteorsWereAndWhereTheyAre) {
     Meteor a = meteor(0, 1.0);
-    Meteor b = meteor(0.1, 0.12);  // gone after the next step
+    Meteor b = meteor(0, 0.06);  // still bright after the first step, gone after the next
     b.x = 600;
     b.y = 400;
     layer->add_meteor(a);
