@@ -1,6 +1,7 @@
 #include "core/steam/scan_steam_web.h"
 #include "core/discovery/providers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "core/discovery/scanners/scanners.h"
+#include "core/logging/bootstrap.h"
 #include "core/logging/log.h"
 #include "core/utils/files.h"
 
@@ -125,72 +127,157 @@ std::string scan_failure_message(ScanFailureKind kind, const std::string& title,
 
 namespace {
 
-struct SharedOutcome {
-    std::mutex m;
+const log::Logger& scan_logger() {
+    static const log::Logger l = log::get("discovery.scan");
+    return l;
+}
+
+// The longest single wait, so that an abandon is noticed promptly.
+constexpr std::chrono::milliseconds kWaitSlice{50};
+
+// What the scanner's thread hands to the waiting one; shared so that an abandoned scanner can
+// still finish into it after the wait has gone.
+struct Outcome {
+    std::mutex mutex;
     std::condition_variable cv;
     bool ready = false;
     Games games;
     std::exception_ptr error;
 };
 
+enum class WaitEnd { Ready, TimedOut, Abandoned };
+
+WaitEnd wait_for_outcome(Outcome& out, const ScannerRun& run) {
+    const auto deadline = run.time_limit
+                              ? std::optional(std::chrono::steady_clock::now() + *run.time_limit)
+                              : std::nullopt;
+    std::unique_lock lock(out.mutex);
+    while (!out.ready) {
+        if (run.abandon && run.abandon->load()) return WaitEnd::Abandoned;
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline && now >= *deadline) return WaitEnd::TimedOut;
+        auto slice = std::chrono::steady_clock::duration(kWaitSlice);
+        if (deadline) slice = std::min(slice, *deadline - now);
+        out.cv.wait_for(lock, slice);
+    }
+    return WaitEnd::Ready;
+}
+
+void log_failure(const std::string& title, const std::exception_ptr& error) {
+    const auto kind = classify_scan_failure(error);
+    const std::string line = scan_failure_message(kind, title, scan_error_text(error));
+    if (kind != ScanFailureKind::Unexpected) {
+        scan_logger().error("{}", line);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        scan_logger().exception("{}", line);
+    }
+}
+
+// Deep copies of the valid records, so that nothing the scanner's thread may still hold is
+// shared with whoever takes the records.
+Games copy_valid(const std::string& title, const Games& found) {
+    Games out;
+    out.reserve(found.size());
+    size_t invalid = 0;
+    for (const auto& g : found) {
+        if (!g || !g->data().is_object()) {
+            ++invalid;
+            continue;
+        }
+        out.push_back(std::make_shared<library::GameRecord>(*g));
+    }
+    if (invalid > 0)
+        scan_logger().warning("Le scan {} a retourné {} entrée(s) invalide(s), ignorée(s)", title,
+                              invalid);
+    return out;
+}
+
+void log_abandoned(const std::string& title) {
+    scan_logger().warning("Scan {} abandonné: fermeture de l'application", title);
+}
+
 }  // namespace
 
 Games run_scanner_logged(const std::string& title, const ScannerFn& scanner,
-                         std::optional<std::chrono::seconds> time_limit) {
-    const auto lg = log::get("discovery");
-    const auto start = std::chrono::steady_clock::now();
-    lg.info("Début du scan: {}", title);
-    Games games;
-    std::exception_ptr error;
-    if (!scanner) {
-        error = std::make_exception_ptr(std::runtime_error("scanner indisponible"));
-    } else if (!time_limit) {
-        try {
-            games = scanner();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    } else {
-        auto shared = std::make_shared<SharedOutcome>();
-        std::thread([shared, scanner] {
-            Games found;
-            std::exception_ptr err;
-            try {
-                found = scanner();
-            } catch (...) {
-                err = std::current_exception();
-            }
-            std::lock_guard lock(shared->m);
-            shared->games = std::move(found);
-            shared->error = err;
-            shared->ready = true;
-            shared->cv.notify_all();
-        }).detach();
-        std::unique_lock lock(shared->m);
-        if (!shared->cv.wait_for(lock, *time_limit, [&] { return shared->ready; })) {
-            lg.error("{}", scan_failure_message(ScanFailureKind::Timeout, title, ""));
+                         const ScannerRun& run) {
+    Games found;
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        scan_logger().info("Début du scan: {}", title);
+        if (run.abandon && run.abandon->load()) {
+            log_abandoned(title);
             return {};
         }
-        games = std::move(shared->games);
-        error = shared->error;
-    }
-    if (error) {
-        const auto kind = classify_scan_failure(error);
-        const std::string line = scan_failure_message(kind, title, scan_error_text(error));
-        if (kind == ScanFailureKind::Unexpected) {
+        std::exception_ptr error;
+        if (!scanner) {
+            error = std::make_exception_ptr(std::runtime_error("scanner indisponible"));
+        } else if (!run.time_limit && !run.abandon) {
             try {
-                std::rethrow_exception(error);
+                found = copy_valid(title, scanner());
             } catch (...) {
-                lg.exception("{}", line);
+                error = std::current_exception();
             }
         } else {
-            lg.error("{}", line);
+            auto outcome = std::make_shared<Outcome>();
+            // Detached: a scanner that never returns must not keep the process alive.
+            std::thread([outcome, scanner, title] {
+                log::set_thread_name("Scanner " + title);
+                log::run_guarded_thread([&] {
+                    Games games;
+                    std::exception_ptr err;
+                    try {
+                        games = scanner();
+                    } catch (...) {
+                        err = std::current_exception();
+                    }
+                    std::lock_guard lock(outcome->mutex);
+                    outcome->games = std::move(games);
+                    outcome->error = err;
+                    outcome->ready = true;
+                    outcome->cv.notify_all();
+                });
+            }).detach();
+            switch (wait_for_outcome(*outcome, run)) {
+                case WaitEnd::Abandoned:
+                    log_abandoned(title);
+                    return {};
+                case WaitEnd::TimedOut:
+                    scan_logger().error(
+                        "{}", scan_failure_message(ScanFailureKind::Timeout, title, ""));
+                    break;
+                case WaitEnd::Ready: {
+                    std::lock_guard lock(outcome->mutex);
+                    error = outcome->error;
+                    if (!error) found = copy_valid(title, outcome->games);
+                    // The scanner's own records go with the shared outcome.
+                    outcome->games.clear();
+                    break;
+                }
+            }
         }
-        return {};
+        if (error) {
+            log_failure(title, error);
+            found.clear();
+        }
+        const double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scan_logger().info("Scan {} terminé en {:.2f} secondes: {} jeux trouvés", title, secs,
+                           found.size());
+    } catch (...) {
+        // Starting the thread or copying the records failed: the scan costs only this one.
+        log_failure(title, std::current_exception());
+        found.clear();
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    lg.info("Scan {} terminé en {:.2f} secondes: {} jeux trouvés", title, secs, games.size());
-    return games;
+    return found;
+}
+
+Games run_scanner_logged(const std::string& title, const ScannerFn& scanner,
+                         std::optional<std::chrono::milliseconds> time_limit) {
+    return run_scanner_logged(title, scanner, ScannerRun{time_limit});
 }
 
 }  // namespace orvan::discovery

@@ -3,6 +3,7 @@
 // platform scan starts them; and running one scanner with its log lines and error
 // classification. Any thread.
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -61,11 +62,25 @@ std::string scan_error_text(const std::exception_ptr& e);
 std::string scan_failure_message(ScanFailureKind kind, const std::string& title,
                                  const std::string& error_text);
 
-// Runs one scanner with the task's log lines: "Début du scan: {title}", then either the
-// failure line (no records) or "Scan {title} terminé en {s.ss} secondes: {count} jeux trouvés".
-// With a time limit, the scanner runs on its own detached thread and is abandoned after it
-// ("Scan timeout pour {title}"); whatever it returns later is discarded.
+// How `run_scanner_logged` waits for its scanner.
+struct ScannerRun {
+    // With a limit the scanner runs on its own detached thread and is abandoned past it ("Scan
+    // timeout pour {title}"); whatever it returns later is discarded. Without one it runs on the
+    // calling thread.
+    std::optional<std::chrono::milliseconds> time_limit;
+    // When given and set (the process is quitting), the wait ends at once with no records:
+    // "Scan {title} abandonné: fermeture de l'application". Also runs the scanner on its own
+    // thread.
+    const std::atomic<bool>* abandon = nullptr;
+};
+
+// Runs one scanner with the task's log lines: "Début du scan: {title}", the failure line of a
+// time-out or an error (no records), the valid records copied (entries that are not records
+// dropped with a warning), then "Scan {title} terminé en {s.ss} secondes: {count} jeux trouvés".
+// Never throws.
 Games run_scanner_logged(const std::string& title, const ScannerFn& scanner,
-                         std::optional<std::chrono::seconds> time_limit = std::nullopt);
+                         const ScannerRun& run);
+Games run_scanner_logged(const std::string& title, const ScannerFn& scanner,
+                         std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 }  // namespace orvan::discovery
