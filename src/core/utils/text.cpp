@@ -45,10 +45,19 @@ bool is_cased(char32_t c) {
 
 bool is_case_ignorable(char32_t c) {
     switch (c) {
-        case U'\'': case U'.': case U':': case U'^': case U'`': case 0x00B7: case 0x2018:
-        case 0x2019: case 0x2024: case 0x2027:
+        case U'\'':
+        case U'.':
+        case U':':
+        case U'^':
+        case U'`':
+        case 0x00B7:
+        case 0x2018:
+        case 0x2019:
+        case 0x2024:
+        case 0x2027:
             return true;
-        default: break;
+        default:
+            break;
     }
     const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
     return cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_ME ||
@@ -104,6 +113,22 @@ std::string sanitize_utf8(std::string_view s) {
     return out;
 }
 
+std::string drop_invalid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t start = i;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+        } else if (decode(s, i) < 0) {
+            continue;  // one byte dropped; what follows is examined on its own
+        }
+        out.append(s.substr(start, i - start));
+    }
+    return out;
+}
+
 std::u32string to_u32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
@@ -153,7 +178,8 @@ std::u32string lower(std::u32string_view s) {
         } else if (c == 0x03A3) {
             out.push_back(final_sigma(s, i) ? char32_t{0x03C2} : char32_t{0x03C3});
         } else {
-            out.push_back(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+            out.push_back(
+                static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
         }
     }
     return out;
@@ -177,9 +203,24 @@ std::string lower(std::string_view s) {
 
 bool is_space(char32_t c) {
     switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x1E:
-        case 0x1F: case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x1F:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;

@@ -11,6 +11,8 @@ namespace orvan::text {
 bool is_valid_utf8(std::string_view s);
 // Invalid sequences replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
+// Invalid sequences dropped (files and program output read "dropping undecodable bytes").
+std::string drop_invalid_utf8(std::string_view s);
 
 // Code points of a UTF-8 text (invalid bytes become U+FFFD).
 std::u32string to_u32(std::string_view s);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/utils/text.h"
+
+#include <gtest/gtest.h>
 
 namespace text = orvan::text;
 
@@ -8,7 +8,7 @@ TEST(Text, LowerIsUnicodeAwareLikePython) {
     const std::pair<const char*, const char*> cases[] = {
         {"Élan", "élan"},
         {"ÇA VA", "ça va"},
-        {"İstanbul", "i\xcc\x87stanbul"},   // U+0130 lower-cases to i + combining dot
+        {"İstanbul", "i\xcc\x87stanbul"},  // U+0130 lower-cases to i + combining dot
         {"ABC", "abc"},
     };
     EXPECT_EQ(text::lower(cases[0].first), cases[0].second);
@@ -38,4 +38,10 @@ TEST(Text, DigestsAndIdentifiers) {
     EXPECT_NE(text::uuid4(), u);
     EXPECT_FALSE(text::is_valid_utf8("\xc3"));
     EXPECT_EQ(text::sanitize_utf8("a\xffz"), "a\xef\xbf\xbdz");
+    // dropped: a stray byte, a cut sequence, an overlong form, a surrogate; kept: what is valid
+    EXPECT_EQ(text::drop_invalid_utf8("a\xffz\xe2\x82"
+                                      "b\xc0\xaf"
+                                      "c\xed\xa0\x80"
+                                      "d\xc3\xa9\xf0\x9f\x8e\xae"),
+              "azbcd\xc3\xa9\xf0\x9f\x8e\xae");
 }

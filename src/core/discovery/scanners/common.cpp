@@ -13,10 +13,12 @@ namespace {
 constexpr std::uintmax_t kMaxTextFileBytes = std::uintmax_t(64) * 1024 * 1024;
 
 bool ends_with(const std::string& s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void walk_matching(const fs::path& dir, std::string_view suffix, std::vector<fs::path>& out, int depth) {
+void walk_matching(const fs::path& dir, std::string_view suffix, std::vector<fs::path>& out,
+                   int depth) {
     if (depth > 256) return;
     std::vector<fs::path> subdirs;
     std::error_code ec;
@@ -49,49 +51,6 @@ library::GamePtr candidate(const std::string& id, const std::string& name,
     return library::make_record(r);
 }
 
-std::string drop_invalid_utf8(std::string_view b) {
-    std::string out;
-    out.reserve(b.size());
-    size_t i = 0;
-    while (i < b.size()) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        size_t n = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            n = 1, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3, cp = c & 0x07;
-        } else {
-            ++i;
-            continue;
-        }
-        bool ok = i + n < b.size();
-        for (size_t k = 1; ok && k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(b[i + k]);
-            if ((d & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (ok) {
-            const bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
-            const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-            if (overlong || surrogate || cp > 0x10FFFF) ok = false;
-        }
-        if (!ok) {
-            ++i;  // drop the lead byte; what follows is examined on its own
-            continue;
-        }
-        out.append(b.substr(i, n + 1));
-        i += n + 1;
-    }
-    return out;
-}
-
 std::optional<std::string> read_text_file(const fs::path& file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -101,7 +60,7 @@ std::optional<std::string> read_text_file(const fs::path& file) {
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
-    return drop_invalid_utf8(ss.str());
+    return text::drop_invalid_utf8(ss.str());
 }
 
 bool is_dir(const fs::path& p) {
@@ -154,13 +113,20 @@ std::vector<fs::path> files_matching_deep(const fs::path& dir, std::string_view 
     return out;
 }
 
-std::string stem_of(const fs::path& p) { return p.stem().string(); }
-std::string name_of(const fs::path& p) { return p.filename().string(); }
-std::string path_text(const fs::path& p) { return p.string(); }
+std::string stem_of(const fs::path& p) {
+    return p.stem().string();
+}
+std::string name_of(const fs::path& p) {
+    return p.filename().string();
+}
+std::string path_text(const fs::path& p) {
+    return p.string();
+}
 
 const std::vector<RegKeyRef>& uninstall_keys() {
     static const std::vector<RegKeyRef> keys = {
-        {platform::RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+        {platform::RegRoot::LocalMachine,
+         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
         {platform::RegRoot::LocalMachine,
          "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
         {platform::RegRoot::CurrentUser, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},

@@ -21,8 +21,6 @@ library::GamePtr candidate(const std::string& id, const std::string& name,
                            const std::string& platform, const std::string& command,
                            const std::string& workdir, const std::string& tags);
 
-// The bytes with every invalid UTF-8 sequence dropped.
-std::string drop_invalid_utf8(std::string_view bytes);
 // A whole text file as UTF-8 with undecodable bytes dropped; no value when it can't be read
 // (or is larger than any manifest could be).
 std::optional<std::string> read_text_file(const fs::path& file);

@@ -85,7 +85,7 @@ std::vector<fs::path> _xbox_candidate_dirs() {
 
 Games start_apps_to_records(std::string_view json_text, std::set<std::string>& seen) {
     Games games;
-    auto parsed = json::parse(drop_invalid_utf8(json_text));
+    auto parsed = json::parse(text::drop_invalid_utf8(json_text));
     if (!parsed.value) return games;
     json::Json list = *parsed.value;
     if (list.is_object()) list = json::Json::array({list});
