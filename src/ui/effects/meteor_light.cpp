@@ -440,10 +440,10 @@ private:
 
 namespace {
 
-// Calls `row(y, band_begin, band_end)` for every row of `clip` between `top` and `bottom`, with
-// the rectangles of the row's band (a region's rectangles come in bands of one top).
-template <typename RowFn>
-void for_each_row(const QRegion& clip, int top, int bottom, RowFn&& row) {
+// Calls `band(begin, end, top, bottom)` for each band of `clip`: the rectangles that share one
+// top (a region's rectangles come in such bands) and the rows they span.
+template <typename BandFn>
+void for_each_band(const QRegion& clip, BandFn&& band_fn) {
     const QRect* const last = clip.end();
     for (const QRect* band = clip.begin(); band != last;) {
         const QRect* band_end = band;
@@ -452,11 +452,19 @@ void for_each_row(const QRegion& clip, int top, int bottom, RowFn&& row) {
             band_bottom = std::max(band_bottom, band_end->bottom());
             ++band_end;
         }
-        const int y0 = std::max(band->top(), top);
-        const int y1 = std::min(band_bottom, bottom);
-        for (int y = y0; y <= y1; ++y) row(y, band, band_end);
+        band_fn(band, band_end, band->top(), band_bottom);
         band = band_end;
     }
+}
+
+// Calls `row(y, band_begin, band_end)` for every row of `clip` between `top` and `bottom`, with
+// the rectangles of the row's band.
+template <typename RowFn>
+void for_each_row(const QRegion& clip, int top, int bottom, RowFn&& row) {
+    for_each_band(clip, [&](const QRect* begin, const QRect* end, int band_top, int band_bottom) {
+        const int y1 = std::min(band_bottom, bottom);
+        for (int y = std::max(band_top, top); y <= y1; ++y) row(y, begin, end);
+    });
 }
 
 }  // namespace
@@ -502,22 +510,15 @@ void add_lit_pixels(std::uint8_t* bits, qsizetype stride, const QSize& size, con
                     const LitPixels& pixels, const QPoint& offset) {
     if (pixels.empty()) return;
     const QRegion area = clip & QRect(QPoint(0, 0), size);
-    const QRect* const last = area.end();
-    for (const QRect* band = area.begin(); band != last;) {
-        const QRect* band_end = band;
-        int band_bottom = band->bottom();
-        while (band_end != last && band_end->top() == band->top()) {
-            band_bottom = std::max(band_bottom, band_end->bottom());
-            ++band_end;
-        }
+    for_each_band(area, [&](const QRect* begin, const QRect* end, int top, int bottom) {
         // the pixels of the band's rows, found from the band's top
-        const auto from = std::lower_bound(pixels.begin(), pixels.end(), band->top() - offset.y(),
+        const auto from = std::lower_bound(pixels.begin(), pixels.end(), top - offset.y(),
                                            [](const LitPixel& p, int y) { return p.y < y; });
         for (auto it = from; it != pixels.end(); ++it) {
             const int x = it->x + offset.x();
             const int y = it->y + offset.y();
-            if (y > band_bottom) break;
-            for (const QRect* r = band; r != band_end; ++r) {
+            if (y > bottom) break;
+            for (const QRect* r = begin; r != end; ++r) {
                 if (x >= r->left() && x <= r->right() && y <= r->bottom()) {
                     auto* row =
                         reinterpret_cast<std::uint32_t*>(bits + static_cast<qsizetype>(y) * stride);
@@ -526,8 +527,7 @@ void add_lit_pixels(std::uint8_t* bits, qsizetype stride, const QSize& size, con
                 }
             }
         }
-        band = band_end;
-    }
+    });
 }
 
 namespace {

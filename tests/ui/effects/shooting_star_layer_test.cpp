@@ -12,6 +12,7 @@
 namespace orvan::ui {
 namespace {
 
+using testing::assorted_meteors;
 using testing::ManualClock;
 using testing::seeded_source;
 
@@ -284,34 +285,6 @@ TEST_F(StarLayerTest, RunsFramesHeadlessUntilTheSkyIsEmpty) {
     EXPECT_GT(painted, 18 * 40);  // every meteor lives at least 0.8 s = 50 frames
     EXPECT_TRUE(layer->meteors().empty());
     EXPECT_FALSE(layer->frame_timer_running());
-}
-
-// Meteors of every size and direction, at several points of their lives, inside and across the
-// edges of a 1000 x 600 layer.
-std::vector<Meteor> assorted_meteors() {
-    std::vector<Meteor> out;
-    const double thicks[] = {0.3, 2.0, 6.5};
-    const double dirs[][2] = {{700, 350}, {-650, 120}, {0, 0}, {30, -900}};
-    const double ages[] = {0.0, 0.45, 1.1};
-    const double hues[] = {0.0, 0.08, 0.12};
-    int i = 0;
-    for (double thick : thicks)
-        for (const auto& d : dirs)
-            for (double age : ages) {
-                Meteor m;
-                m.x = -40 + (i * 137) % 1080;
-                m.y = -30 + (i * 71) % 660;
-                m.vx = d[0];
-                m.vy = d[1];
-                m.age = age;
-                m.dur = 1.2;
-                m.len = 180 + (i * 53) % 450;
-                m.thick = thick;
-                m.hue = hues[i % 3];
-                out.push_back(m);
-                ++i;
-            }
-    return out;
 }
 
 QImage painted(const ShootingStarLayer& layer, const QSize& size, const QRegion* only = nullptr) {
