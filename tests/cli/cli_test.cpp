@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "core/library/store.h"
 #include "support/process_runner.h"
 #include "support/test_env.h"
@@ -12,18 +13,6 @@ namespace fs = std::filesystem;
 using namespace orvan;
 using namespace orvan::testing;
 
-namespace {
-struct Run {
-    int code;
-    std::string out, err;
-};
-Run cli_run(std::vector<std::string> args) {
-    args.insert(args.begin(), "orvanthelis-cli");
-    std::ostringstream out, err;
-    int code = orvan::cli::run_cli(args, out, err);
-    return {code, out.str(), err.str()};
-}
-}  // namespace
 
 TEST(Cli, PathsPrintsEveryFolder) {
     TestEnv env;

@@ -8,15 +8,13 @@
 #include "core/utils/json.h"
 #include "support/http_server.h"
 #include "support/memory_credentials.h"
+#include "support/steam_fixtures.h"
 #include "support/test_env.h"
 
 using namespace orvan;
 using namespace orvan::testing;
 
 namespace {
-
-const std::string kOwnedPath = "/IPlayerService/GetOwnedGames/v0001/";
-const std::string kPlayerPath = "/ISteamUser/GetPlayerSummaries/v0002/";
 
 struct CliResult {
     int code;
@@ -26,12 +24,7 @@ struct CliResult {
 class SteamCli : public ::testing::Test {
 protected:
     SteamCli() {
-        env.set("ORVANTHELIS_STEAM_API_BASE", server.base_url());
-        env.set("ORVANTHELIS_STEAM_STORE_BASE", server.base_url() + "/api");
-        env.set("ORVANTHELIS_STEAM_CDN_BASE", server.base_url() + "/cdn");
-        for (const char* v :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.set(v, std::nullopt);
+        point_steam_at(env, server);
         server.route("/api/appdetails", CannedResponse{200, "application/json", "{}", {}});
     }
     CliResult run(std::vector<std::string> args, const std::string& input = "") {
@@ -85,14 +78,14 @@ TEST_F(SteamCli, TestOwnedAndCache) {
     ASSERT_EQ(run({"set-id", "76561198000000000"}).code, 0);
     ASSERT_EQ(run({"set-key"}, "KEY\n").code, 0);
     server.route(
-        kPlayerPath,
+        kSteamPlayerPath,
         CannedResponse{
             200, "application/json", R"({"response": {"players": [{"personaname": "Zoé"}]}})", {}});
     auto ok = run({"test"});
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, "✅ Connexion réussie - Profil : Zoé\n");
 
-    server.route(kOwnedPath,
+    server.route(kSteamOwnedPath,
                  CannedResponse{200,
                                 "application/json",
                                 R"({"response": {"games": [{"appid": 7, "name": "Sept"}]}})",
@@ -104,9 +97,9 @@ TEST_F(SteamCli, TestOwnedAndCache) {
     auto parsed = json::parse(as_json.out);
     ASSERT_TRUE(parsed.value) << as_json.out;
     EXPECT_EQ((*parsed.value)[0]["steam_appid"], "7");
-    EXPECT_EQ(server.requests_to(kOwnedPath).size(), 1u);  // the second answer came from the cache
+    EXPECT_EQ(server.requests_to(kSteamOwnedPath).size(), 1u);  // the second answer came from the cache
     EXPECT_EQ(run({"owned", "--refresh"}).code, 0);
-    EXPECT_EQ(server.requests_to(kOwnedPath).size(), 2u);
+    EXPECT_EQ(server.requests_to(kSteamOwnedPath).size(), 2u);
 
     auto info = run({"cache-info"});
     EXPECT_EQ(info.code, 0);
@@ -114,7 +107,7 @@ TEST_F(SteamCli, TestOwnedAndCache) {
     EXPECT_EQ(run({"clear-cache"}).out, "Cache Steam vidé avec succès !\n");
     EXPECT_EQ(run({"cache-info"}).out.rfind("Cache : 0 entrées", 0), 0u);
 
-    server.route(kOwnedPath,
+    server.route(kSteamOwnedPath,
                  CannedResponse{200, "application/json", R"({"response": {"games": []}})", {}});
     auto none = run({"owned"});
     EXPECT_EQ(none.code, 1);
@@ -126,7 +119,7 @@ TEST_F(SteamCli, DownloadIconsPrintsOneLinePerGame) {
     ASSERT_EQ(run({"set-id", "76561198000000000"}).code, 0);
     ASSERT_EQ(run({"set-key"}, "KEY\n").code, 0);
     server.route(
-        kOwnedPath,
+        kSteamOwnedPath,
         CannedResponse{
             200,
             "application/json",

@@ -8,6 +8,7 @@
 #include "core/steam/steam_api_config.h"
 #include "core/utils/clock.h"
 #include "steam_test_support.h"
+#include "support/steam_fixtures.h"
 
 using namespace orvan;
 using namespace orvan::testing;
@@ -18,14 +19,8 @@ namespace {
 
 constexpr const char* kKey = "K3Y-S3CR3T-0123456789";
 constexpr const char* kId = "76561198000000000";
-const std::string kOwnedPath = "/IPlayerService/GetOwnedGames/v0001/";
-const std::string kPlayerPath = "/ISteamUser/GetPlayerSummaries/v0002/";
 const std::string kRecentPath = "/IPlayerService/GetRecentlyPlayedGames/v0001/";
 const std::string kCdnApps = "/cdn/steamcommunity/public/images/apps";
-
-CannedResponse ok_json(std::string body) {
-    return CannedResponse{200, "application/json", std::move(body), {}};
-}
 
 double now_s() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -43,20 +38,8 @@ protected:
         s.server.route("/api/appdetails", ok_json("{}"));
     }
     // Builds the client (the cache file is read now).
-    steam::SteamAPIService& service() {
-        if (!m_service) {
-            m_config = std::make_unique<steam::SteamAPIConfig>();
-            m_fetcher.set_sleeper([](std::chrono::milliseconds) {});
-            m_icons = std::make_unique<steam::SteamIconManager>(m_fetcher);
-            m_icons->set_sleeper([](std::chrono::milliseconds) {});
-            m_service = std::make_unique<steam::SteamAPIService>(*m_config, *m_icons);
-        }
-        return *m_service;
-    }
-    steam::SteamAPIConfig& config() {
-        service();
-        return *m_config;
-    }
+    steam::SteamAPIService& service() { return steam.service(); }
+    steam::SteamAPIConfig& config() { return steam.config(); }
     void expect_key_never_logged() {
         EXPECT_EQ(logs.text().find(kKey), std::string::npos) << logs.text();
     }
@@ -64,10 +47,7 @@ protected:
     SteamEnv s;
     ScopedOs<MemoryCredentialOs> os;
     LogCapture logs;
-    steam::SteamIconFetcher m_fetcher;
-    std::unique_ptr<steam::SteamAPIConfig> m_config;
-    std::unique_ptr<steam::SteamIconManager> m_icons;
-    std::unique_ptr<steam::SteamAPIService> m_service;
+    SteamStack steam;
 };
 
 TEST_F(SteamService, ConnectionTestOutcomes) {
@@ -91,12 +71,12 @@ TEST_F(SteamService, ConnectionTestOutcomes) {
         {R"(<html>)", false, "Erreur de connexion à Steam"},
     };
     for (const auto& c : cases) {
-        s.server.route(kPlayerPath, ok_json(c.body));
+        s.server.route(kSteamPlayerPath, ok_json(c.body));
         auto r = service().test_connection();
         EXPECT_EQ(r.success, c.success) << c.body;
         EXPECT_EQ(r.message, c.message) << c.body;
     }
-    auto reqs = s.server.requests_to(kPlayerPath);
+    auto reqs = s.server.requests_to(kSteamPlayerPath);
     ASSERT_FALSE(reqs.empty());
     EXPECT_EQ(reqs[0].method, "GET");
     EXPECT_EQ(reqs[0].param("key"), kKey);
@@ -110,23 +90,23 @@ TEST_F(SteamService, ConnectionTestChecksItsInputsFirst) {
     EXPECT_EQ(service().test_connection_with("", kId).message, "Clé API Steam manquante");
     EXPECT_EQ(service().test_connection_with(kKey, "").message, "Steam ID manquant");
     EXPECT_EQ(service().test_connection_with(kKey, "12345").message, "Format de Steam ID invalide");
-    EXPECT_TRUE(s.server.requests_to(kPlayerPath).empty());
+    EXPECT_TRUE(s.server.requests_to(kSteamPlayerPath).empty());
     // The entered values are used without touching the stored ones.
-    s.server.route(kPlayerPath, ok_json(R"({"response": {"players": [{"personaname": "N"}]}})"));
+    s.server.route(kSteamPlayerPath, ok_json(R"({"response": {"players": [{"personaname": "N"}]}})"));
     EXPECT_TRUE(service().test_connection_with("OTHER", "76561198000000001").success);
-    EXPECT_EQ(s.server.requests_to(kPlayerPath).back().param("key"), "OTHER");
+    EXPECT_EQ(s.server.requests_to(kSteamPlayerPath).back().param("key"), "OTHER");
     EXPECT_EQ(config().get_api_key(), kKey);
     EXPECT_EQ(config().get_steam_id(), kId);
 }
 
 TEST_F(SteamService, FailedRequestsAreLoggedWithoutTheQueryString) {
-    s.server.route(kPlayerPath, CannedResponse{403, "text/html", "<h1>Forbidden</h1>", {}});
+    s.server.route(kSteamPlayerPath, CannedResponse{403, "text/html", "<h1>Forbidden</h1>", {}});
     EXPECT_EQ(service().test_connection().message, "Erreur de connexion à Steam");
     EXPECT_TRUE(log_has(
-        logs, "Erreur de requête Steam API : HTTP 403 pour " + s.server.base_url() + kPlayerPath));
+        logs, "Erreur de requête Steam API : HTTP 403 pour " + s.server.base_url() + kSteamPlayerPath));
 
     config().set_value("timeout", 1);
-    s.server.route(kPlayerPath,
+    s.server.route(kSteamPlayerPath,
                    CannedResponse{200, "application/json", "{}", std::chrono::milliseconds(3000)});
     EXPECT_EQ(service().test_connection().message, "Erreur de connexion à Steam");
     EXPECT_TRUE(log_has(logs, "Timeout lors de la requête Steam API"));
@@ -145,7 +125,7 @@ TEST_F(SteamService, FailedRequestsAreLoggedWithoutTheQueryString) {
 }
 
 TEST_F(SteamService, HugeAnswersAreRefusedWithoutACrash) {
-    s.server.route(kOwnedPath, ok_json(std::string(steam::HttpClient::kDefaultMaxBody + 10, ' ')));
+    s.server.route(kSteamOwnedPath, ok_json(std::string(steam::HttpClient::kDefaultMaxBody + 10, ' ')));
     auto r = service().get_owned_games();
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message, "Erreur de connexion à Steam");
@@ -155,7 +135,7 @@ TEST_F(SteamService, HugeAnswersAreRefusedWithoutACrash) {
 TEST_F(SteamService, OwnedGamesBecomeSteamWebRecords) {
     const std::string hash(40, 'f');
     s.server.route(
-        kOwnedPath,
+        kSteamOwnedPath,
         ok_json(R"({"response": {"game_count": 2, "games": [
         {"appid": 440, "name": "Team Fortress 2", "playtime_forever": 125, "playtime_2weeks": 7,
          "img_icon_url": ")" +
@@ -190,7 +170,7 @@ TEST_F(SteamService, OwnedGamesBecomeSteamWebRecords) {
     EXPECT_TRUE(log_has(logs, "Icône Steam téléchargée pour Jeu inconnu : None"));
     EXPECT_TRUE(log_has(logs, "Jeux Steam avec icônes : 1/2"));
 
-    auto owned = s.server.requests_to(kOwnedPath);
+    auto owned = s.server.requests_to(kSteamOwnedPath);
     ASSERT_EQ(owned.size(), 1u);
     EXPECT_EQ(owned[0].param("steamid"), kId);
     EXPECT_EQ(owned[0].param("format"), "json");
@@ -203,9 +183,9 @@ TEST_F(SteamService, OwnedGamesBecomeSteamWebRecords) {
     EXPECT_EQ(cached.message, "Données du cache");
     EXPECT_EQ(cached.games.size(), 2u);
     EXPECT_EQ(cached.games[0]->data(), r.games[0]->data());
-    EXPECT_EQ(s.server.requests_to(kOwnedPath).size(), 1u);
+    EXPECT_EQ(s.server.requests_to(kSteamOwnedPath).size(), 1u);
     EXPECT_TRUE(service().get_owned_games(true).success);
-    EXPECT_EQ(s.server.requests_to(kOwnedPath).size(), 2u);
+    EXPECT_EQ(s.server.requests_to(kSteamOwnedPath).size(), 2u);
 
     auto file = json::read_file(s.env.work() / "steam_cache.json");
     ASSERT_TRUE(file.value);
@@ -226,7 +206,7 @@ TEST_F(SteamService, OwnedGamesFailures) {
         {R"({"response": )", "Erreur de connexion à Steam"},
     };
     for (const auto& [body, message] : cases) {
-        s.server.route(kOwnedPath, ok_json(body));
+        s.server.route(kSteamOwnedPath, ok_json(body));
         auto r = service().get_owned_games(true);
         EXPECT_FALSE(r.success) << body;
         EXPECT_TRUE(r.games.empty()) << body;
@@ -239,7 +219,7 @@ TEST_F(SteamService, OwnedGamesFailures) {
 }
 
 TEST_F(SteamService, HostileFieldsInOwnedGamesFallBack) {
-    s.server.route(kOwnedPath, ok_json(R"({"response": {"games": [
+    s.server.route(kSteamOwnedPath, ok_json(R"({"response": {"games": [
         {"appid": "620", "name": 5, "playtime_forever": "abc", "playtime_2weeks": -4,
          "img_icon_url": ["x"], "has_community_visible_stats": "yes"},
         {"appid": 1.5}]}})"));
@@ -265,14 +245,14 @@ TEST_F(SteamService, CacheFileRulesAtLoad) {
                {{"timestamp", now_s() - 60}, {"games", Json::array({{{"id", "steam_web_1"}}})}}}}}};
         write_text(s.env.work() / "steam_cache.json", json::dumps(cache, 2));
     };
-    s.server.route(kOwnedPath,
+    s.server.route(kSteamOwnedPath,
                    ok_json(R"({"response": {"games": [{"appid": 2, "name": "Fresh"}]}})"));
 
     write_cache(now_s() - 3600 - 1);  // started one second more than the cache duration ago
     EXPECT_EQ(service().get_cache_info().size, 0);
     EXPECT_EQ(service().get_owned_games().message, "1 jeux récupérés");
 
-    m_service.reset();
+    steam.reset();
     write_cache(now_s() - 100);
     EXPECT_EQ(service().get_cache_info().size, 1);
     auto r = service().get_owned_games();
@@ -282,7 +262,7 @@ TEST_F(SteamService, CacheFileRulesAtLoad) {
 
     for (const char* broken :
          {"{", R"({"timestamp": "x", "data": {}})", R"({"timestamp": 1e300})", "[]"}) {
-        m_service.reset();
+        steam.reset();
         write_text(s.env.work() / "steam_cache.json", broken);
         EXPECT_EQ(service().get_cache_info().size, 0) << broken;
     }
@@ -364,17 +344,17 @@ TEST_F(SteamService, GameDetailsAreCached) {
 
 TEST_F(SteamService, PlayerInfo) {
     s.server.route(
-        kPlayerPath,
+        kSteamPlayerPath,
         ok_json(R"({"response": {"players": [{"personaname": "P"}, {"personaname": "Q"}]}})"));
     auto p = service().get_player_info();
     ASSERT_TRUE(p);
     EXPECT_EQ((*p)["personaname"], "P");
-    s.server.route(kPlayerPath, ok_json(R"({"response": {"players": []}})"));
+    s.server.route(kSteamPlayerPath, ok_json(R"({"response": {"players": []}})"));
     EXPECT_EQ(service().get_player_info(), std::nullopt);
 }
 
 TEST_F(SteamService, IconDownloadForTheOwnedGames) {
-    s.server.route(kOwnedPath, ok_json(R"({"response": {"games": [
+    s.server.route(kSteamOwnedPath, ok_json(R"({"response": {"games": [
         {"appid": 1, "name": "Un", "img_icon_url": "h1"}, {"appid": 2, "name": "Deux", "img_icon_url": "h2"}]}})"));
     s.server.route(kCdnApps + "/h1", CannedResponse{200, "image/png", "PNG1", {}});
     ASSERT_TRUE(service().get_owned_games().success);  // downloads icon 1, not icon 2
@@ -397,30 +377,30 @@ TEST_F(SteamService, IconDownloadForTheOwnedGames) {
 }
 
 TEST_F(SteamService, SteamWebScan) {
-    s.server.route(kOwnedPath,
+    s.server.route(kSteamOwnedPath,
                    ok_json(R"({"response": {"games": [{"appid": 5, "name": "Cinq"}]}})"));
     auto games = steam::scan_steam_web(config(), service());
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0]->platform(), "Steam Web");
     EXPECT_TRUE(log_has(logs, "Scan Steam Web réussi : 1 jeux récupérés"));
 
-    s.server.route(kOwnedPath, ok_json(R"({"response": {"games": []}})"));
+    s.server.route(kSteamOwnedPath, ok_json(R"({"response": {"games": []}})"));
     service().clear_cache();
     EXPECT_TRUE(steam::scan_steam_web(config(), service()).empty());
     EXPECT_TRUE(
         log_has(logs, "Erreur lors du scan Steam Web : Aucun jeu trouvé dans votre bibliothèque"));
 
     config().set_steam_id("");
-    const size_t before = s.server.requests_to(kOwnedPath).size();
+    const size_t before = s.server.requests_to(kSteamOwnedPath).size();
     EXPECT_TRUE(steam::scan_steam_web(config(), service()).empty());
     EXPECT_TRUE(log_has(logs, "Configuration Steam Web incomplète - clé API ou Steam ID manquant"));
-    EXPECT_EQ(s.server.requests_to(kOwnedPath).size(), before);
+    EXPECT_EQ(s.server.requests_to(kSteamOwnedPath).size(), before);
 }
 
 TEST_F(SteamService, SharedBetweenThreads) {
-    s.server.route(kOwnedPath,
+    s.server.route(kSteamOwnedPath,
                    ok_json(R"({"response": {"games": [{"appid": 5, "name": "Cinq"}]}})"));
-    s.server.route(kPlayerPath, ok_json(R"({"response": {"players": [{"personaname": "P"}]}})"));
+    s.server.route(kSteamPlayerPath, ok_json(R"({"response": {"players": [{"personaname": "P"}]}})"));
     auto& svc = service();
     std::thread scan([&] {
         for (int i = 0; i < 5; ++i) EXPECT_TRUE(svc.get_owned_games(i % 2 == 0).success);

@@ -1,5 +1,7 @@
 #include "steam_test_support.h"
 
+#include "support/steam_fixtures.h"
+
 #include <cstdlib>
 
 namespace orvan::testing {
@@ -15,12 +17,7 @@ bool secret_service_available() {
 }
 
 SteamEnv::SteamEnv() {
-    env.set("ORVANTHELIS_STEAM_API_BASE", server.base_url());
-    env.set("ORVANTHELIS_STEAM_STORE_BASE", server.base_url() + "/api");
-    env.set("ORVANTHELIS_STEAM_CDN_BASE", server.base_url() + "/cdn");
-    for (const char* v :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.set(v, std::nullopt);
+    point_steam_at(env, server);
     // The Steam code never needs the session's keyring here: tests that want the real Secret
     // Service restore the bus themselves.
     cut_session_bus(env);

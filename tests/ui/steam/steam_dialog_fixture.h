@@ -9,14 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/steam/steam_api_config.h"
-#include "core/steam/steam_api_service.h"
-#include "core/steam/steam_icon_fetcher.h"
-#include "core/steam/steam_icon_manager.h"
 #include "qt_support/scripted_prompts.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/memory_credentials.h"
+#include "support/steam_fixtures.h"
 #include "support/test_env.h"
 #include "ui/steam/steam_settings_dialog.h"
 
@@ -24,22 +21,14 @@ namespace orvan::ui::steamtest {
 
 inline constexpr const char* kKey = "K3Y-STORED-0123456789";
 inline constexpr const char* kId = "76561198000000000";
-inline const std::string kPlayerPath = "/ISteamUser/GetPlayerSummaries/v0002/";
-inline const std::string kOwnedPath = "/IPlayerService/GetOwnedGames/v0001/";
-
-inline testing::CannedResponse ok_json(std::string body) {
-    return testing::CannedResponse{200, "application/json", std::move(body), {}};
-}
+using testing::kSteamOwnedPath;
+using testing::kSteamPlayerPath;
+using testing::ok_json;
 
 class SteamDialogTest : public ::testing::Test {
 protected:
     SteamDialogTest() {
-        env.set("ORVANTHELIS_STEAM_API_BASE", server.base_url());
-        env.set("ORVANTHELIS_STEAM_STORE_BASE", server.base_url() + "/api");
-        env.set("ORVANTHELIS_STEAM_CDN_BASE", server.base_url() + "/cdn");
-        for (const char* v :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            env.set(v, std::nullopt);
+        testing::point_steam_at(env, server);
         env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         os.os().credential_store(steam::STEAM_CREDENTIAL_SERVICE, steam::STEAM_CREDENTIAL_ACCOUNT,
                                  kKey);
@@ -62,27 +51,12 @@ protected:
     }
 
     // The Steam instances (the files are read when they are first built).
-    steam::SteamAPIService& service() {
-        if (!m_service) {
-            m_config = std::make_unique<steam::SteamAPIConfig>();
-            m_fetcher.set_sleeper([](std::chrono::milliseconds) {});
-            m_icons = std::make_unique<steam::SteamIconManager>(m_fetcher);
-            m_icons->set_sleeper([](std::chrono::milliseconds) {});
-            m_service = std::make_unique<steam::SteamAPIService>(*m_config, *m_icons);
-        }
-        return *m_service;
-    }
-    steam::SteamAPIConfig& config() {
-        service();
-        return *m_config;
-    }
-    steam::SteamIconManager& icons() {
-        service();
-        return *m_icons;
-    }
+    steam::SteamAPIService& service() { return steam.service(); }
+    steam::SteamAPIConfig& config() { return steam.config(); }
+    steam::SteamIconManager& icons() { return steam.icons(); }
     SteamDialogServices services() {
         service();
-        return SteamDialogServices{m_config.get(), m_service.get()};
+        return SteamDialogServices{&steam.config(), &steam.service()};
     }
     SteamSettingsDialog& dialog() {
         if (!m_dialog)
@@ -102,10 +76,7 @@ protected:
     testing::ScopedOs<testing::MemoryCredentialOs> os;
     testing::LogCapture logs;
     testing::ScriptedPrompts prompts;
-    steam::SteamIconFetcher m_fetcher;
-    std::unique_ptr<steam::SteamAPIConfig> m_config;
-    std::unique_ptr<steam::SteamIconManager> m_icons;
-    std::unique_ptr<steam::SteamAPIService> m_service;
+    testing::SteamStack steam;
     std::unique_ptr<SteamSettingsDialog> m_dialog;
 };
 

@@ -187,7 +187,7 @@ TEST_F(SteamIconsDownload, NeedsAStoredConfigurationAndAConfirmation) {
 }
 
 TEST_F(SteamIconsDownload, LibraryFailureShowsTheReason) {
-    server.route(kOwnedPath, testing::CannedResponse{500, "application/json", "{}", {}});
+    server.route(kSteamOwnedPath, testing::CannedResponse{500, "application/json", "{}", {}});
     SteamSettingsDialog& dlg = dialog();
     prompts.questions = {true};
     dlg.download_steam_icons();

@@ -165,10 +165,9 @@ TEST_F(SteamDialogTest, TimeLimitIsKeptWithinFiveToSixtySeconds) {
     for (auto [stored, shown] : cases) {
         SCOPED_TRACE(stored);
         m_dialog.reset();
-        m_service.reset();
+        steam.reset();
         write_config(std::string(R"({"steam_id": ")") + kId + R"(", "timeout": )" +
                      std::to_string(stored) + "}");
-        m_config.reset();
         SteamSettingsDialog& dlg = dialog();
         EXPECT_EQ(dlg.timeout_spin()->value(), shown);
         dlg.save_config();
@@ -191,7 +190,7 @@ TEST_F(SteamDialogTest, FailedSaveKeepsTheDialogOpenAndWritesNoClearTextKey) {
 }
 
 TEST_F(SteamDialogTest, ConnectionTestUsesTheEnteredValuesAndKeepsTheStoredOnes) {
-    server.route(kPlayerPath,
+    server.route(kSteamPlayerPath,
                  testing::CannedResponse{200, "application/json", player_body("Élodie"),
                                          std::chrono::milliseconds(300)});
     SteamSettingsDialog& dlg = dialog();
@@ -214,7 +213,7 @@ TEST_F(SteamDialogTest, ConnectionTestUsesTheEnteredValuesAndKeepsTheStoredOnes)
     EXPECT_TRUE(dlg.test_button()->isEnabled());
     EXPECT_FALSE(dlg.test_progress()->isVisible());
 
-    const auto requests = server.requests_to(kPlayerPath);
+    const auto requests = server.requests_to(kSteamPlayerPath);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].param("key"), "ENTERED-KEY-1");
     EXPECT_EQ(requests[0].param("steamids"), "76561198000000077");
@@ -239,7 +238,7 @@ TEST_F(SteamDialogTest, FailedConnectionTestsShowTheReasonInRed) {
     dlg.api_key_edit()->setText(QStringLiteral("OTHER-KEY"));
     for (const auto& [response, shown] : cases) {
         SCOPED_TRACE(shown);
-        server.route(kPlayerPath, response);
+        server.route(kSteamPlayerPath, response);
         dlg.test_connection();
         ASSERT_TRUE(wait_until([&] { return !dlg.testing(); }));
         EXPECT_EQ(dlg.result_text()->toPlainText(), QString::fromUtf8(shown));
@@ -252,7 +251,7 @@ TEST_F(SteamDialogTest, FailedConnectionTestsShowTheReasonInRed) {
 }
 
 TEST_F(SteamDialogTest, SaveDuringARunningTestIsKept) {
-    server.route(kPlayerPath, testing::CannedResponse{200, "application/json", player_body("Lent"),
+    server.route(kSteamPlayerPath, testing::CannedResponse{200, "application/json", player_body("Lent"),
                                                       std::chrono::milliseconds(400)});
     SteamSettingsDialog& dlg = dialog();
     dlg.api_key_edit()->setText(QStringLiteral("SAVED-WHILE-TESTING"));
@@ -267,7 +266,7 @@ TEST_F(SteamDialogTest, SaveDuringARunningTestIsKept) {
 }
 
 TEST_F(SteamDialogTest, OpenedDialogGivesTrueOnlyAfterASuccessfulSave) {
-    server.route(kPlayerPath, ok_json(player_body("Élodie")));
+    server.route(kSteamPlayerPath, ok_json(player_body("Élodie")));
     // A successful test then "Annuler": nothing stored, false.
     when_dialog_opens([&](SteamSettingsDialog& dlg) {
         dlg.api_key_edit()->setText(QStringLiteral("TESTED-ONLY"));
