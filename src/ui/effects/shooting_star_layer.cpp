@@ -16,35 +16,18 @@
 #include <random>
 
 #include "ui/effects/meteor_light.h"
+#include "ui/variant_numbers.h"
 
 namespace orvan::ui {
 
 namespace {
 
-bool is_integer(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A finite number (integer or floating point); a NaN or infinite value would make every
 // coordinate that follows from it meaningless.
 std::optional<double> as_number(const QVariant& v) {
-    if (is_integer(v)) return v.toDouble();
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double d = v.toDouble();
-        if (std::isfinite(d)) return d;
-    }
+    if (!variant_is_number(v)) return std::nullopt;
+    const double d = v.toDouble();
+    if (std::isfinite(d)) return d;
     return std::nullopt;
 }
 
@@ -217,11 +200,11 @@ void ShootingStarLayer::set_active(bool on) {
 }
 
 void ShootingStarLayer::configure(const StarConfigure& c) {
-    if (is_integer(c.spawn_min) && c.spawn_min.toLongLong() >= 100)
+    if (variant_is_integer(c.spawn_min) && c.spawn_min.toLongLong() >= 100)
         m_spawn_min = c.spawn_min.toLongLong();
-    if (is_integer(c.spawn_max) && c.spawn_max.toLongLong() > m_spawn_min)
+    if (variant_is_integer(c.spawn_max) && c.spawn_max.toLongLong() > m_spawn_min)
         m_spawn_max = c.spawn_max.toLongLong();
-    if (is_integer(c.length) && c.length.toLongLong() >= 50)
+    if (variant_is_integer(c.length) && c.length.toLongLong() >= 50)
         m_length = static_cast<double>(c.length.toLongLong());
     if (auto t = as_number(c.thick); t && *t > 0.2) m_thick = *t;
     if (auto a = as_number(c.angle)) m_angle = *a;

@@ -1,5 +1,7 @@
 #include "ui/effects/themes.h"
 
+#include "ui/variant_numbers.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
@@ -93,23 +95,7 @@ void fill_theme_box(QComboBox* box) {
 }
 
 int brightness_overlay_alpha(const QVariant& value) {
-    double v = 0;
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            v = value.toDouble();
-            break;
-        default:
-            v = 0;
-    }
+    double v = variant_is_number(value) ? value.toDouble() : 0;
     if (std::isnan(v)) v = 0;
     const int whole = static_cast<int>(std::clamp(std::trunc(v), 0.0, 100.0));
     return 2 * whole;
