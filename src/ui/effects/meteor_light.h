@@ -90,7 +90,8 @@ using FixedLight = std::function<const LitPixels&(double scale)>;
 // Adds the lights (given in the painter's logical coordinates) and the fixed light to what `p`
 // paints on, within `area` (logical coordinates) only. Writes straight into the pixels when the
 // painter paints on a 32-bit image with no clip of its own and no rotation; otherwise goes
-// through an image of its own drawn in the additive mode. Both give the same pixels.
+// through an image of its own drawn in the additive mode. Both give the same pixels at whole
+// device scales (at fractional ones the second is resampled where it lands between pixels).
 void paint_lights(QPainter& p, const std::vector<MeteorLight>& lights, const QRegion& area,
                   const FixedLight& fixed = {});
 

@@ -126,7 +126,7 @@ TEST(MeteorLight, StraightIntoTheImageOrThroughOneOfItsOwnTheSamePixels) {
     // painter has a clip. At a device scale of 1 and 2, with part of the area only.
     const std::vector<MeteorLight> lights = sample_lights();
     const QRegion area = QRegion(0, 0, 500, 300) + QRegion(420, 250, 300, 200);
-    for (double scale : {1.0, 2.0}) {
+    for (double scale : {1.0, 2.0, 1.25}) {
         const LitPixels fixed = sample_fixed();
         int asked = 0;
         const FixedLight fixed_at = [&](double s) -> const LitPixels& {
@@ -134,7 +134,7 @@ TEST(MeteorLight, StraightIntoTheImageOrThroughOneOfItsOwnTheSamePixels) {
             ++asked;
             return fixed;
         };
-        QImage direct = backdrop(QSize(800, 520) * scale);
+        QImage direct = backdrop(QSize(1000, 600) * scale);
         direct.setDevicePixelRatio(scale);
         QImage through = direct;
         {
@@ -143,13 +143,16 @@ TEST(MeteorLight, StraightIntoTheImageOrThroughOneOfItsOwnTheSamePixels) {
         }
         {
             QPainter p(&through);
-            p.setClipRect(QRect(0, 0, 800, 520));  // a clip of its own: no writing straight in
+            p.setClipRect(QRect(0, 0, 1000, 600));  // a clip of its own: no writing straight in
             paint_lights(p, lights, area, fixed_at);
         }
         EXPECT_EQ(asked, 2);
-        EXPECT_EQ(direct, through) << "scale " << scale;
+        // at a fractional scale the image of its own is resampled where it lands
+        if (scale == std::floor(scale)) {
+            EXPECT_EQ(direct, through) << "scale " << scale;
+        }
         // nothing outside the area
-        const QImage untouched = backdrop(QSize(800, 520) * scale);
+        const QImage untouched = backdrop(QSize(1000, 600) * scale);
         for (int y = 0; y < direct.height(); y += 3)
             for (int x = 0; x < direct.width(); x += 3)
                 if (!area.contains(
