@@ -212,6 +212,17 @@ TEST(Frame, SampleLibraryScreenshots) {
     ORVAN_WAIT_FOR((w.grid()->count()) == (40), 2000);
     EXPECT_EQ(w.grid()->count(), 40);
     EXPECT_EQ(w.grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("f0")) << "folders first";
+    // Folders share one drawn icon, and games of one platform without a picture one badge.
+    auto icon_of = [&](const char* id) {
+        for (int i = 0; i < w.grid()->count(); ++i)
+            if (w.grid()->item(i)->data(ui::kIdRole).toString() == QLatin1String(id)) return w.grid()->item(i)->icon();
+        ADD_FAILURE() << id;
+        return QIcon();
+    };
+    EXPECT_EQ(icon_of("f0").cacheKey(), icon_of("f2").cacheKey());
+    EXPECT_EQ(icon_of("g1").cacheKey(), icon_of("g23").cacheKey());  // Epic, both
+    EXPECT_NE(icon_of("g1").cacheKey(), icon_of("g2").cacheKey());   // Epic, GOG
+    EXPECT_NE(icon_of("g1").cacheKey(), icon_of("f0").cacheKey());
     QTest::qWait(50);
     save_artifact(w, "main_window_sample_library.png");
 }
