@@ -45,7 +45,8 @@ std::string write_file(const fs::path& path, std::string_view content, int flags
 }  // namespace
 
 std::string errno_text(int err, const fs::path& path) {
-    return "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path.string() + "'";
+    return "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path.string() +
+           "'";
 }
 
 std::string write_atomic(const fs::path& target, const fs::path& tmp, std::string_view content) {
@@ -79,10 +80,23 @@ std::string append(const fs::path& path, std::string_view content) {
 bool read_all(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Straight into the text, sized from the file (a stream copy costs several times the read
+    // for a large library); whatever the file holds beyond that size is read after it.
+    std::string data;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > 0 && size < data.max_size() / 2) {
+        data.resize(static_cast<size_t>(size));
+        in.read(data.data(), static_cast<std::streamsize>(data.size()));
+        data.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (!in.eof()) {
+        char buf[1 << 16];
+        while (in.read(buf, sizeof buf) || in.gcount() > 0)
+            data.append(buf, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) return false;
-    out = ss.str();
+    out = std::move(data);
     return true;
 }
 

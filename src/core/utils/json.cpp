@@ -1,10 +1,13 @@
 #include "core/utils/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "core/utils/text.h"
 
@@ -18,13 +21,27 @@ void escape_string(std::string& out, const std::string& s) {
     const std::string clean = text::is_valid_utf8(s) ? s : text::sanitize_utf8(s);
     for (unsigned char c : clean) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -45,14 +62,28 @@ void newline(std::string& out, int indent, int level) {
 
 void dump_value(std::string& out, const Json& v, int indent, int level) {
     switch (v.type()) {
-        case Json::value_t::null: out += "null"; return;
-        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-        case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-        case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-        case Json::value_t::number_float: out += float_repr(v.get<double>()); return;
-        case Json::value_t::string: escape_string(out, v.get_ref<const std::string&>()); return;
+        case Json::value_t::null:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+            out += std::to_string(v.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(v.get<std::uint64_t>());
+            return;
+        case Json::value_t::number_float:
+            out += float_repr(v.get<double>());
+            return;
+        case Json::value_t::string:
+            escape_string(out, v.get_ref<const std::string&>());
+            return;
         case Json::value_t::binary:
-        case Json::value_t::discarded: out += "null"; return;
+        case Json::value_t::discarded:
+            out += "null";
+            return;
         case Json::value_t::array: {
             if (v.empty()) {
                 out += "[]";
@@ -143,21 +174,170 @@ std::string dumps(const Json& value, int indent) {
     return out;
 }
 
-ParseResult parse(std::string_view text) {
-    ParseResult r;
+namespace {
+
+// Large arrays are parsed in parts from this size on, with at most this many threads.
+constexpr size_t kPartsFromBytes = size_t{1} << 20;
+constexpr unsigned kMaxParts = 8;
+constexpr size_t kMinPartBytes = size_t{256} << 10;
+
+std::string_view without_bom(std::string_view text) {
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         text.remove_prefix(3);
-    if (!text::is_valid_utf8(text)) {
-        r.error = "le fichier n'est pas du texte UTF-8 valide";
-        return r;
+    return text;
+}
+
+bool is_json_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The spans of the top-level array's elements (each without its comma), or none when the text is
+// not one array of at least two elements with only white space around it. Strings are followed
+// through their escapes, so brackets and commas inside them do not count.
+std::optional<std::vector<std::string_view>> top_level_elements(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && is_json_space(text[i])) ++i;
+    if (i == text.size() || text[i] != '[') return std::nullopt;
+    std::vector<std::string_view> elements;
+    size_t start = ++i;
+    int depth = 1;
+    bool in_string = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;  // the escaped character, whatever it is
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                in_string = true;
+                break;
+            case '[':
+            case '{':
+                ++depth;
+                break;
+            case ']':
+            case '}':
+                if (--depth == 0) {
+                    if (c != ']') return std::nullopt;
+                    elements.push_back(text.substr(start, i - start));
+                    for (size_t k = i + 1; k < text.size(); ++k)
+                        if (!is_json_space(text[k])) return std::nullopt;
+                    if (elements.size() < 2) return std::nullopt;
+                    return elements;
+                }
+                if (depth < 0) return std::nullopt;
+                break;
+            case ',':
+                if (depth == 1) {
+                    elements.push_back(text.substr(start, i - start));
+                    start = i + 1;
+                }
+                break;
+            default:
+                break;
+        }
     }
+    return std::nullopt;  // never closed
+}
+
+ParseResult parse_whole(std::string_view text) {
+    ParseResult r;
     try {
         r.value = Json::parse(text.begin(), text.end());
     } catch (const std::exception& e) {
         r.error = e.what();
     }
     return r;
+}
+
+// The elements cut into `parts` runs of about the same size, each parsed on its own thread as an
+// array; none when any fails.
+std::optional<Json> parse_elements(const std::vector<std::string_view>& elements,
+                                   std::string_view text, unsigned parts) {
+    // Runs of whole elements, cut where the text passes each share of its size.
+    std::vector<std::pair<size_t, size_t>> runs;  // element index ranges
+    const size_t share = text.size() / parts + 1;
+    size_t first = 0;
+    for (size_t k = 0; k < elements.size(); ++k) {
+        const size_t end_offset =
+            static_cast<size_t>(elements[k].data() + elements[k].size() - text.data());
+        if (end_offset >= share * (runs.size() + 1) || k + 1 == elements.size()) {
+            runs.emplace_back(first, k + 1);
+            first = k + 1;
+        }
+    }
+    std::vector<std::optional<Json>> parsed(runs.size());
+    auto parse_run = [&](size_t r) {
+        const auto [from, to] = runs[r];
+        const char* begin = elements[from].data();
+        const char* end = elements[to - 1].data() + elements[to - 1].size();
+        try {
+            std::string array;
+            array.reserve(static_cast<size_t>(end - begin) + 2);
+            array.push_back('[');
+            array.append(begin, end);
+            array.push_back(']');
+            Json value = Json::parse(array);
+            if (value.is_array() && value.size() == to - from) parsed[r] = std::move(value);
+        } catch (...) {
+            // the whole text is parsed again in one go, for its error
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t r = 1; r < runs.size(); ++r) threads.emplace_back(parse_run, r);
+    } catch (...) {
+        // no thread to be had: the rest in this one
+    }
+    for (size_t r = threads.size() + 1; r < runs.size(); ++r) parse_run(r);
+    parse_run(0);
+    for (std::thread& t : threads) t.join();
+
+    Json out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    items.reserve(elements.size());
+    for (std::optional<Json>& part : parsed) {
+        if (!part) return std::nullopt;
+        for (Json& item : part->get_ref<Json::array_t&>()) items.push_back(std::move(item));
+    }
+    return out;
+}
+
+}  // namespace
+
+ParseResult parse_in_parts(std::string_view text, unsigned parts) {
+    text = without_bom(text);
+    if (!text::is_valid_utf8(text)) {
+        ParseResult r;
+        r.error = "le fichier n'est pas du texte UTF-8 valide";
+        return r;
+    }
+    if (parts > 1) {
+        if (const auto elements = top_level_elements(text)) {
+            parts = static_cast<unsigned>(std::min<size_t>(parts, elements->size()));
+            if (auto value = parse_elements(*elements, text, parts)) {
+                ParseResult r;
+                r.value = std::move(value);
+                return r;
+            }
+        }
+    }
+    return parse_whole(text);
+}
+
+ParseResult parse(std::string_view text) {
+    unsigned parts = 1;
+    if (text.size() >= kPartsFromBytes) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        parts = static_cast<unsigned>(
+            std::min<size_t>({cores, kMaxParts, text.size() / kMinPartBytes}));
+    }
+    return parse_in_parts(text, parts);
 }
 
 ParseResult read_file(const std::filesystem::path& path) {

@@ -27,8 +27,14 @@ struct ParseResult {
 };
 
 // Parses UTF-8 JSON text. Invalid UTF-8 or invalid JSON gives no value and an error text.
-// A leading UTF-8 byte-order mark is accepted.
+// A leading UTF-8 byte-order mark is accepted. A large top-level array (a library file) is
+// parsed in parts side by side, as `parse_in_parts` does.
 ParseResult parse(std::string_view text);
+
+// As `parse`, with a top-level array cut into up to `parts` runs of whole elements that are
+// parsed on threads of their own and joined in order: the same value. Text that is not such an
+// array, or a part that fails, is parsed in one go (so errors read as `parse`'s).
+ParseResult parse_in_parts(std::string_view text, unsigned parts);
 
 // Reads and parses a whole file. A missing file gives no value and error "missing".
 ParseResult read_file(const std::filesystem::path& path);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/utils/json.h"
+
+#include <gtest/gtest.h>
 
 using orvan::json::dumps;
 using orvan::json::float_repr;
@@ -8,9 +8,11 @@ using orvan::json::Json;
 
 TEST(Json, DumpsMatchesPythonIndentedLayout) {
     // Expected texts are what Python's json.dumps(obj, indent=2, ensure_ascii=False) writes.
-    Json obj = Json::parse(R"({"b": 1, "a": [1, {"x": null}, [], {}], "é": "Élan \"q\" \\ \n\u0001", "t": true})");
+    Json obj = Json::parse(
+        R"({"b": 1, "a": [1, {"x": null}, [], {}], "é": "Élan \"q\" \\ \n\u0001", "t": true})");
     EXPECT_EQ(dumps(obj, 2),
-              "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    {\n      \"x\": null\n    },\n    [],\n    {}\n  ],\n"
+              "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    {\n      \"x\": null\n    },\n    [],\n    "
+              "{}\n  ],\n"
               "  \"é\": \"Élan \\\"q\\\" \\\\ \\n\\u0001\",\n  \"t\": true\n}");
     EXPECT_EQ(dumps(Json::array(), 2), "[]");
     EXPECT_EQ(dumps(Json::object(), 2), "{}");
@@ -23,10 +25,18 @@ TEST(Json, CompactLayoutUsesPythonSeparators) {
 
 TEST(Json, FloatsAreWrittenLikePythonRepr) {
     const std::pair<double, const char*> cases[] = {
-        {1.0, "1.0"},          {0.1, "0.1"},       {-2.5, "-2.5"},
-        {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {1.5e16, "1.5e+16"},
-        {1e-4, "0.0001"},      {1e-5, "1e-05"},    {123456.789, "123456.789"},
-        {1.2345678901234568e+17, "1.2345678901234568e+17"}, {0.0, "0.0"}, {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1e-4, "0.0001"},
+        {1e-5, "1e-05"},
+        {123456.789, "123456.789"},
+        {1.2345678901234568e+17, "1.2345678901234568e+17"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
     };
     for (const auto& [v, want] : cases) EXPECT_EQ(float_repr(v), want) << v;
 }
@@ -37,4 +47,59 @@ TEST(Json, ParseRejectsInvalidUtf8AndAcceptsBom) {
     auto r = orvan::json::parse("\xEF\xBB\xBF{\"a\": 1}");
     ASSERT_TRUE(r.value);
     EXPECT_EQ((*r.value)["a"], 1);
+}
+
+TEST(Json, AnArrayParsedInPartsIsTheArrayParsedWhole) {
+    // Elements whose strings hold what the cutting must not be fooled by: brackets, braces,
+    // commas, quotes and backslashes, escapes, non-ASCII text; nested arrays and objects.
+    std::string text = "\xEF\xBB\xBF [\n";
+    for (int i = 0; i < 400; ++i) {
+        if (i) text += i % 7 ? ",\n" : " , ";
+        switch (i % 5) {
+            case 0:
+                text += R"({"id": "g)" + std::to_string(i) +
+                        R"(", "name": "a],[b}{\"c\\", "n": [1, [2, {"x": "]"}]]})";
+                break;
+            case 1:
+                text += R"("just, a \"string\" \\\\ \u00e9 ]")";
+                break;
+            case 2:
+                text += std::to_string(i) + ".5";
+                break;
+            case 3:
+                text += R"({"nested": {"deep": [[], {}, [[[]]]]}, "é": "Élan"})";
+                break;
+            default:
+                text += "null";
+        }
+    }
+    text += "\n]  \n";
+    const Json whole = Json::parse(text.substr(3));
+    for (unsigned parts : {2u, 3u, 8u, 1000u}) {
+        const auto r = orvan::json::parse_in_parts(text, parts);
+        ASSERT_TRUE(r.value) << parts << ": " << r.error;
+        EXPECT_EQ(*r.value, whole) << parts;
+    }
+}
+
+TEST(Json, BrokenArraysParsedInPartsFailAsWhole) {
+    const char* broken[] = {
+        "[1, 2, 3",                     // never closed
+        "[1, 2, 3] x",                  // trailing text
+        "[1,, 2, 3]",                   // an empty element
+        "[1, 2, 3,]",                   // a trailing comma
+        "[{\"a\": 1}, {\"b\": ]}, 3]",  // a broken element
+        "[1, 2} , 3]",                  // mismatched closer
+        "[\"a\", \"b\\\", 3]",          // an escaped quote leaves a string open
+    };
+    for (const char* t : broken) {
+        const auto whole = orvan::json::parse_in_parts(t, 1);
+        const auto parts = orvan::json::parse_in_parts(t, 4);
+        EXPECT_FALSE(parts.value) << t;
+        EXPECT_EQ(parts.error, whole.error) << t;
+    }
+    // Not an array at all: parsed as it is.
+    const auto obj = orvan::json::parse_in_parts(R"({"a": [1, 2]})", 4);
+    ASSERT_TRUE(obj.value);
+    EXPECT_EQ((*obj.value)["a"][1], 2);
 }
