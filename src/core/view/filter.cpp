@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <thread>
+#include <unordered_set>
 
 #include "core/utils/text.h"
 #include "core/view/record_fields.h"
@@ -104,6 +106,7 @@ public:
         return at;
     }
     void truncate(size_t at) { m_buf.resize(at); }
+    void append_raw(const NameArena& other) { m_buf += other.m_buf; }
     // Valid until the next append.
     std::string_view view(size_t at, size_t len) const {
         return std::string_view(m_buf).substr(at, len);
@@ -195,6 +198,18 @@ public:
             }
         }
         m_kept.push_back(k);
+    }
+
+    // Takes the kept records of `other` (which must outlive this collector's `finish`, since
+    // texts it holds may be read), after this one's.
+    void absorb(const Collector& other) {
+        const size_t shift = m_arena.size();
+        m_arena.append_raw(other.m_arena);
+        m_kept.reserve(m_kept.size() + other.m_kept.size());
+        for (Kept k : other.m_kept) {
+            k.name_at += shift;
+            m_kept.push_back(k);
+        }
     }
 
     // The sorted records; `folder_count` gets how many folders lead.
@@ -331,22 +346,60 @@ bool _smart_search_match(const GameRecord& g, std::string_view query) {
     return q.matches(text::lower(detail::text_of(f, f.name, "name", s3)), tags, platform);
 }
 
-FilterResult filter_pass(const Games& games, const FilterInputs& in) {
-    FilterResult r;
-    const SearchQuery query(in.search);
-    r.query = query.text();
-    const std::optional<std::string> folder =
-        in.folder && !in.folder->empty() ? in.folder : std::optional<std::string>();
-    Collector kept(sort_mode_from_text(in.sort_text));
-    NameArena& arena = kept.arena();
+namespace {
 
+// Libraries from this size on are filtered in runs side by side, up to this many at once.
+constexpr size_t kParallelFrom = 20000;
+constexpr size_t kMinRecordsPerRun = 10000;
+constexpr unsigned kMaxRuns = 8;
+
+// How many runs a pass over `n` records is cut into (1: this thread alone).
+size_t run_count(size_t n) {
+    if (n < kParallelFrom) return 1;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<size_t>(1, std::min({cores, size_t{kMaxRuns}, n / kMinRecordsPerRun}));
+}
+
+// Calls `work(run, begin, end)` for `runs` consecutive ranges of [0, n), the first on this
+// thread and the others on threads of their own (on this one too when none can be had).
+template <typename Work>
+void in_runs(size_t n, size_t runs, Work&& work) {
+    const size_t per = (n + runs - 1) / runs;
+    std::vector<std::exception_ptr> errors(runs);
+    auto run = [&](size_t r) {
+        try {
+            work(r, std::min(n, r * per), std::min(n, (r + 1) * per));
+        } catch (...) {
+            errors[r] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    size_t started = 1;
+    try {
+        for (; started < runs; ++started) threads.emplace_back(run, started);
+    } catch (...) {
+        // no more threads: the remaining runs on this one
+    }
+    for (size_t r = started; r < runs; ++r) run(r);
+    run(0);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+// The selection of records [begin, end): their chip counts and the records kept.
+void select_range(const Games& games, size_t begin, size_t end, const FilterInputs& in,
+                  const SearchQuery& query, const std::optional<std::string>& folder,
+                  Collector& kept, ChipCounts& counts) {
+    NameArena& arena = kept.arena();
     std::string s_platform, s_name, s_tags;
-    for (const GamePtr& g : games) {
+    for (size_t i = begin; i < end; ++i) {
+        const GamePtr& g = games[i];
         if (!g) continue;
         const RecordFields f = detail::scan_fields(*g);
         const std::string_view platform = detail::text_of(f, f.platform, "platform", s_platform);
         const bool is_folder = platform == library::kFolderPlatform;
-        if (!is_folder) count_game(f, platform, r.counts);
+        if (!is_folder) count_game(f, platform, counts);
 
         if (!parent_matches(f, folder) || !profile_matches(f, in.profile)) continue;
         if (!is_folder && !chip_rule(f, platform, in.chip)) continue;
@@ -362,21 +415,62 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
         else
             arena.truncate(at);
     }
+}
+
+void add_counts(ChipCounts& into, const ChipCounts& c) {
+    for (size_t i = 0; i < into.by_chip.size(); ++i) into.by_chip[i] += c.by_chip[i];
+    into.never += c.never;
+}
+
+}  // namespace
+
+FilterResult filter_pass(const Games& games, const FilterInputs& in) {
+    FilterResult r;
+    const SearchQuery query(in.search);
+    r.query = query.text();
+    const std::optional<std::string> folder =
+        in.folder && !in.folder->empty() ? in.folder : std::optional<std::string>();
+    const SortMode mode = sort_mode_from_text(in.sort_text);
+    Collector kept(mode);
+    std::string s_platform;
+
+    // A large library is selected in runs side by side, joined in order.
+    const size_t runs = run_count(games.size());
+    std::deque<Collector> parts;  // alive until `finish`: the kept records may point into them
+    if (runs == 1) {
+        select_range(games, 0, games.size(), in, query, folder, kept, r.counts);
+    } else {
+        for (size_t k = 0; k < runs; ++k) parts.emplace_back(mode);
+        std::vector<ChipCounts> counts(runs);
+        in_runs(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+            select_range(games, begin, end, in, query, folder, parts[run], counts[run]);
+        });
+        for (size_t k = 0; k < runs; ++k) {
+            kept.absorb(parts[k]);
+            add_counts(r.counts, counts[k]);
+        }
+    }
 
     // Nothing matched where the view looks: the closest names of the whole library.
     if (!query.empty() && kept.empty()) {
         const SimilarityMatcher& m = query.matcher();
+        std::vector<std::vector<std::pair<double, size_t>>> close_parts(runs);
+        in_runs(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+            std::u32string name32;
+            std::string scratch;
+            for (size_t i = begin; i < end; ++i) {
+                if (!games[i]) continue;
+                const RecordFields f = detail::scan_fields(*games[i]);
+                const std::string_view name = detail::text_of(f, f.name, "name", scratch);
+                if (m.length_bound(text::length(name)) < kFallbackCutoff) continue;
+                to_u32_into(name, name32);
+                double ratio = 0;
+                if (m.ratio_at_least(name32, kFallbackCutoff, ratio))
+                    close_parts[run].emplace_back(ratio, i);
+            }
+        });
         std::vector<std::pair<double, size_t>> close;
-        std::u32string name32;
-        for (size_t i = 0; i < games.size(); ++i) {
-            if (!games[i]) continue;
-            const RecordFields f = detail::scan_fields(*games[i]);
-            const std::string_view name = detail::text_of(f, f.name, "name", s_name);
-            if (m.length_bound(text::length(name)) < kFallbackCutoff) continue;
-            to_u32_into(name, name32);
-            double ratio = 0;
-            if (m.ratio_at_least(name32, kFallbackCutoff, ratio)) close.emplace_back(ratio, i);
-        }
+        for (auto& part : close_parts) close.insert(close.end(), part.begin(), part.end());
         const size_t n = std::min(close.size(), kFallbackMaxNames);
         std::partial_sort(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(n),
                           close.end(), [](const auto& a, const auto& b) {
@@ -385,11 +479,21 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
         std::vector<std::string> names;
         for (size_t k = 0; k < n; ++k) names.push_back(games[close[k].second]->name());
         if (!names.empty()) {
-            for (const GamePtr& g : games) {
-                if (!g) continue;
+            // Which records bear one of the names (every record, in runs), then those kept.
+            const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
+            std::vector<char> named(games.size(), 0);
+            in_runs(games.size(), runs, [&](size_t, size_t begin, size_t end) {
+                std::string scratch;
+                for (size_t i = begin; i < end; ++i) {
+                    if (!games[i]) continue;
+                    const RecordFields f = detail::scan_fields(*games[i]);
+                    named[i] = wanted.count(detail::text_of(f, f.name, "name", scratch)) ? 1 : 0;
+                }
+            });
+            for (size_t i = 0; i < games.size(); ++i) {
+                if (!named[i]) continue;
+                const GamePtr& g = games[i];
                 const RecordFields f = detail::scan_fields(*g);
-                const std::string_view name = detail::text_of(f, f.name, "name", s_name);
-                if (std::find(names.begin(), names.end(), name) == names.end()) continue;
                 const std::string_view platform =
                     detail::text_of(f, f.platform, "platform", s_platform);
                 const bool is_folder = platform == library::kFolderPlatform;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ TEST(SmartSearch, CasesOfTheSearchBox) {
         // A synonym in the query also finds its keyword, never every record: "sim" finds the
         // simulations, not "Portal".
         {"Portal", "", "Steam", "sim", false},
-        {"Portal", "", "Steam", "sport", true},    // by the name ratio ("port"), not by synonym
+        {"Portal", "", "Steam", "sport", true},  // by the name ratio ("port"), not by synonym
         {"Portal", "", "Steam", "multi", false},
         {"Portal", "", "Steam", "single", false},
         {"Farm", "simulation", "Steam", "sim", true},
@@ -58,10 +59,10 @@ TEST(SmartSearch, CasesOfTheSearchBox) {
         {"Doom", "fps", "Steam", "fps", true},
         {"Doom", "fps", "Steam", "FPS", true},
         {"Doom", "shooter", "Steam", "fps", true},
-        {"Battlefield", "", "Steam", "fps", true},   // "battle"
+        {"Battlefield", "", "Steam", "fps", true},    // "battle"
         {"Portal", "fps", "Steam", "shooter", true},  // a synonym finds its keyword
-        {"Tetris", "", "", "casse-tête", false},     // widens to "puzzle" only, not to "tetris"
-        {"Farm", "", "Steam", "simulation", false},  // "farming" is not in "farm"
+        {"Tetris", "", "", "casse-tête", false},      // widens to "puzzle" only, not to "tetris"
+        {"Farm", "", "Steam", "simulation", false},   // "farming" is not in "farm"
         {"Portal", "", "Steam", "simulation", false},
         // Several words: each must occur somewhere; no fuzzy matching.
         {"Space Race Deluxe", "", "Steam", "space race", true},
@@ -260,6 +261,84 @@ TEST_F(FilterPass, SortsAreStableInBothDirections) {
         EXPECT_EQ(ids(r.filtered), c.expected) << c.sort_text << (c.desc ? " ↓" : " ↑");
         EXPECT_EQ(r.folder_count, 2u);
     }
+}
+
+// A library large enough to be filtered in runs side by side, against the pass written out
+// record by record with the per-record rules.
+TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
+    const char* platforms[] = {"Steam", "Epic", "GOG", "Custom", "Xbox"};
+    const char* words[] = {"Dragon", "Quest", "Space", "Dragonfly", "Farm", "Sim", "Tales", "Élan"};
+    Games games;
+    for (int i = 0; i < 45000; ++i) {
+        if (i % 997 == 0) {
+            games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 13)));
+            continue;
+        }
+        if (i % 4999 == 0) {
+            games.push_back(nullptr);  // a hole in the sequence
+            continue;
+        }
+        Json extra = {{"play_count", i % 5},
+                      {"favorite", i % 7 == 0},
+                      {"added_ts", i % 1000},
+                      {"tags", i % 3 ? "rpg" : "sport"},
+                      {"profile", i % 11 ? "All" : "Kids"}};
+        if (i % 9 == 0) extra["parent"] = "f" + std::to_string((i / 997) * 997);
+        if (i % 6 == 0) extra["last_played"] = "2026-0" + std::to_string(1 + i % 9) + "-01";
+        games.push_back(
+            rec("g" + std::to_string(i),
+                std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i % 50),
+                platforms[i % 5], extra));
+    }
+    struct Case {
+        std::string search, profile, chip, sort;
+        std::optional<std::string> folder;
+        bool desc;
+    };
+    const Case cases[] = {
+        {"", "All", "", "Nom (A→Z)", std::nullopt, false},
+        {"dragon", "All", "", "Plus joués", std::nullopt, true},
+        {"quest", "Kids", "Steam", "Derniers joués", std::nullopt, false},
+        {"sim", "All", "fav", "Ajoutés récemment", std::nullopt, false},
+        {"", "All", "recent", "Favoris d'abord", std::string("f1994"), true},
+    };
+    for (const Case& c : cases) {
+        FilterInputs in;
+        in.search = c.search;
+        in.profile = c.profile;
+        in.chip = c.chip;
+        in.sort_text = c.sort;
+        in.sort_desc = c.desc;
+        in.folder = c.folder;
+        const FilterResult r = filter_pass(games, in);
+
+        Games kept_folders, kept_games;
+        const std::string query = normalize_query(c.search);
+        for (const GamePtr& g : games) {
+            if (!g || !_parent_ok(*g, c.folder) || !profile_ok(*g, c.profile)) continue;
+            if (!g->is_folder() && !chip_ok(*g, c.chip)) continue;
+            if (!_smart_search_match(*g, query)) continue;
+            (g->is_folder() ? kept_folders : kept_games).push_back(g);
+        }
+        sort_games(kept_folders, SortMode::Name, c.desc);
+        sort_games(kept_games, sort_mode_from_text(c.sort), c.desc);
+        Games expected = kept_folders;
+        expected.insert(expected.end(), kept_games.begin(), kept_games.end());
+        ASSERT_FALSE(expected.empty()) << c.search;
+        EXPECT_EQ(ids(r.filtered), ids(expected)) << c.search << " " << c.chip;
+        EXPECT_EQ(r.folder_count, kept_folders.size());
+        EXPECT_EQ(r.counts.by_chip, count_chips(games).by_chip);
+        EXPECT_EQ(r.counts.never, count_chips(games).never);
+        EXPECT_FALSE(r.fuzzy_fallback);
+    }
+    // Nothing matches: the close names of the whole library, found in runs as well.
+    FilterInputs typo;
+    typo.search = "dragn qest";
+    const FilterResult fb = filter_pass(games, typo);
+    EXPECT_TRUE(fb.fuzzy_fallback);
+    ASSERT_FALSE(fb.filtered.empty());
+    for (const GamePtr& g : fb.filtered)
+        EXPECT_TRUE(g->name().starts_with("Dragon Quest")) << g->name();
 }
 
 TEST(FilterTables, ProfilesSortByCodePoint) {
