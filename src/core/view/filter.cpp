@@ -348,9 +348,10 @@ bool _smart_search_match(const GameRecord& g, std::string_view query) {
 
 namespace {
 
-// Libraries from this size on are filtered in runs side by side, up to this many at once.
-constexpr size_t kParallelFrom = 20000;
-constexpr size_t kMinRecordsPerRun = 10000;
+// Libraries from this size on are filtered in runs side by side (threads cost about 0.1 ms a
+// pass), of at least so many records, up to this many at once.
+constexpr size_t kParallelFrom = 8000;
+constexpr size_t kMinRecordsPerRun = 2500;
 constexpr unsigned kMaxRuns = 8;
 
 // How many runs a pass over `n` records is cut into (1: this thread alone).
