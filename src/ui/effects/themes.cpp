@@ -1,7 +1,5 @@
 #include "ui/effects/themes.h"
 
-#include "ui/variant_numbers.h"
-
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "core/utils/files.h"
+#include "ui/variant_numbers.h"
 
 // The style sheets are compiled into the UI library, a static library: the linker keeps their
 // registration only when something refers to it.
@@ -80,9 +79,12 @@ QString compose_theme(const QString& name, int base_font_px,
 }
 
 void apply_theme(QWidget* window, const QString& name, int base_font_px,
-                 const std::filesystem::path& root_dir) {
+                 const std::filesystem::path& root_dir, const QString& extra_rules) {
     if (!window) return;
-    window->setStyleSheet(compose_theme(name, base_font_px, root_dir));
+    const QString sheet = compose_theme(name, base_font_px, root_dir) + extra_rules;
+    // Setting a style sheet re-polishes every widget of the window; the same text again would
+    // change nothing on screen.
+    if (window->styleSheet() != sheet) window->setStyleSheet(sheet);
 }
 
 void fill_theme_box(QComboBox* box) {

@@ -25,9 +25,9 @@ const QStringList& theme_override_files();
 // line break and the text of each override file found in `root_dir`.
 QString compose_theme(const QString& name, int base_font_px, const std::filesystem::path& root_dir);
 // Replaces the window's style sheet (the rules of any previous theme included) with
-// `compose_theme`.
+// `compose_theme` followed by `extra_rules`; left alone when it already is that text.
 void apply_theme(QWidget* window, const QString& name, int base_font_px,
-                 const std::filesystem::path& root_dir);
+                 const std::filesystem::path& root_dir, const QString& extra_rules = {});
 
 // Fills the hidden theme selector: the theme names, "Thelis" selected, not shown.
 void fill_theme_box(QComboBox* box);

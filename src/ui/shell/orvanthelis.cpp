@@ -263,13 +263,11 @@ void OrvanThelis::not_available_yet(const QString& what) {
 }
 
 void OrvanThelis::apply_theme(const QString& name) {
-    ui::apply_theme(this, name, m_base_font_px, m_ctx.paths.root_dir);
-    m_dark_rule_added = false;
-    if (m_background.isNull()) {
-        // Without a picture the window is dark behind the themed widgets (rule added once).
-        setStyleSheet(styleSheet() + QStringLiteral("\nQWidget{background-color:#0b1020;}"));
-        m_dark_rule_added = true;
-    }
+    // Without a picture the window is dark behind the themed widgets (rule added once).
+    m_dark_rule_added = m_background.isNull();
+    ui::apply_theme(this, name, m_base_font_px, m_ctx.paths.root_dir,
+                    m_dark_rule_added ? QStringLiteral("\nQWidget{background-color:#0b1020;}")
+                                      : QString());
 }
 
 // ---- window modes ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,6 +65,30 @@ TEST_F(ThemeTest, TheFontSizeRuleComesRightAfterTheTheme) {
     apply_theme(&window, QStringLiteral("Nope"), 16, root());
     EXPECT_EQ(window.styleSheet(), theme_style_sheet(QStringLiteral("Thelis")) +
                                        QStringLiteral("\nQWidget{font-size:16px;}"));
+}
+
+TEST_F(ThemeTest, TheSameThemeAgainLeavesTheWindowAlone) {
+    // Every new style sheet re-polishes the whole window; the same text again must not.
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::StyleChange) ++changes;
+            return false;
+        }
+    } counter;
+    QWidget window;
+    window.show();
+    window.installEventFilter(&counter);
+    apply_theme(&window, QStringLiteral("Rouge"), 16, root());
+    const int first = counter.changes;
+    EXPECT_GT(first, 0);
+    apply_theme(&window, QStringLiteral("Rouge"), 16, root());
+    EXPECT_EQ(counter.changes, first);
+    apply_theme(&window, QStringLiteral("Rouge"), 16, root(),
+                QStringLiteral("\nQWidget{color:red;}"));
+    EXPECT_GT(counter.changes, first);
+    EXPECT_TRUE(
+        window.styleSheet().endsWith(QStringLiteral("font-size:16px;}\nQWidget{color:red;}")));
 }
 
 TEST_F(ThemeTest, OverrideFilesFollowInTheirOrderWhateverTheTheme) {
