@@ -22,7 +22,7 @@ const log::Logger& logger() {
 }
 
 long long file_mtime_seconds(const fs::path& p, bool& ok) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
         ok = false;
         return 0;
@@ -41,7 +41,8 @@ fs::path LibraryStore::tmp_file() const {
 }
 
 void LibraryStore::keep_corrupt_file() {
-    const std::string stamp = clock::format_local(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
+    const std::string stamp =
+        clock::format_local(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
     fs::path copy = m_file.parent_path() / (m_file.filename().string() + ".corrupt-" + stamp);
     std::error_code ec;
     for (int n = 1; fs::exists(copy, ec); ++n)
@@ -70,8 +71,7 @@ Games LibraryStore::load_db() {
         auto parsed = json::parse(content);
         if (!parsed.value) throw std::runtime_error(parsed.error);
         Json& data = *parsed.value;
-        if (!data.is_array())
-            throw std::runtime_error("le contenu n'est pas une liste d'entrées");
+        if (!data.is_array()) throw std::runtime_error("le contenu n'est pas une liste d'entrées");
         const long long n = static_cast<long long>(data.size());
         for (const auto& item : data)
             if (!item.is_object()) throw std::runtime_error("une entrée n'est pas un objet JSON");
@@ -92,13 +92,15 @@ Games LibraryStore::load_db() {
         const std::string exc = log::Logger::current_exception_text();
         m_load_failed = true;
         keep_corrupt_file();
-        const std::string kept = m_corrupt_copy.empty() ? std::string("aucune") : m_corrupt_copy.string();
-        logger().log(log::Level::Error,
-                     fmt::format("Bibliothèque illisible ({}) : démarrage avec une bibliothèque vide; "
-                                 "copie conservée : {}{}",
-                                 m_file.string(), kept,
-                                 m_pending_keep ? " (sera déplacée avant la prochaine sauvegarde)" : ""),
-                     &exc);
+        const std::string kept =
+            m_corrupt_copy.empty() ? std::string("aucune") : m_corrupt_copy.string();
+        logger().log(
+            log::Level::Error,
+            fmt::format("Bibliothèque illisible ({}) : démarrage avec une bibliothèque vide; "
+                        "copie conservée : {}{}",
+                        m_file.string(), kept,
+                        m_pending_keep ? " (sera déplacée avant la prochaine sauvegarde)" : ""),
+            &exc);
         return {};
     }
 }
@@ -109,8 +111,10 @@ bool LibraryStore::save_db(const Games& games) {
         fs::rename(m_file, m_corrupt_copy, ec);
         if (!ec || !fs::exists(m_file, ec)) m_pending_keep = false;
         if (m_pending_keep) {
-            logger().error("Sauvegarde refusée : la bibliothèque illisible {} n'a pas pu être mise "
-                           "de côté", m_file.string());
+            logger().error(
+                "Sauvegarde refusée : la bibliothèque illisible {} n'a pas pu être mise "
+                "de côté",
+                m_file.string());
             return false;
         }
     }
@@ -125,9 +129,11 @@ bool LibraryStore::save_db(const Games& games) {
 }
 
 std::string dump_games(const Games& games) {
-    Json arr = Json::array();
-    for (const auto& g : games) arr.push_back(g->data());
-    return json::dumps(arr, 2);
+    std::vector<const Json*> items;
+    items.reserve(games.size());
+    for (const auto& g : games)
+        if (g) items.push_back(&g->data());  // a hole would make the file unreadable
+    return json::dumps_items(items, 2);
 }
 
 std::string new_id() {
@@ -151,7 +157,8 @@ std::string fmt_play_time(long long sec) {
 std::string fmt_play_time(const Json& sec) {
     if (sec.is_boolean()) return fmt_play_time(sec.get<bool>() ? 1LL : 0LL);
     if (sec.is_number_integer()) return fmt_play_time(sec.get<long long>());
-    if (sec.is_number_unsigned()) return fmt_play_time(static_cast<long long>(sec.get<unsigned long long>()));
+    if (sec.is_number_unsigned())
+        return fmt_play_time(static_cast<long long>(sec.get<unsigned long long>()));
     if (sec.is_number_float()) {
         const double d = sec.get<double>();
         if (!std::isfinite(d) || d <= 0) return "0 min";

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "core/utils/parallel.h"
 #include "core/utils/text.h"
 
 namespace orvan::json {
@@ -18,7 +18,8 @@ namespace {
 void escape_string(std::string& out, const std::string& s) {
     out.push_back('"');
     // Invalid UTF-8 cannot come from Python; replace it rather than write a broken file.
-    const std::string clean = text::is_valid_utf8(s) ? s : text::sanitize_utf8(s);
+    std::string sanitized;
+    const std::string& clean = text::is_valid_utf8(s) ? s : (sanitized = text::sanitize_utf8(s));
     for (unsigned char c : clean) {
         switch (c) {
             case '"':
@@ -174,6 +175,30 @@ std::string dumps(const Json& value, int indent) {
     return out;
 }
 
+std::string dumps_items(const std::vector<const Json*>& items, int indent) {
+    if (items.empty()) return "[]";
+    // Many items are written in parts side by side, each part from its first separator on.
+    const size_t parts = parallel::part_count(items.size(), 2000, 1000);
+    std::vector<std::string> texts(parts);
+    parallel::for_parts(items.size(), parts, [&](size_t part, size_t begin, size_t end) {
+        std::string& out = texts[part];
+        for (size_t i = begin; i < end; ++i) {
+            if (i > 0) out += indent >= 0 ? "," : ", ";
+            if (indent >= 0) newline(out, indent, 1);
+            dump_value(out, items[i] ? *items[i] : Json(), indent, 1);
+        }
+    });
+    size_t size = 2 + static_cast<size_t>(std::max(indent, 0)) + 1;
+    for (const std::string& t : texts) size += t.size();
+    std::string out;
+    out.reserve(size);
+    out.push_back('[');
+    for (const std::string& t : texts) out += t;
+    if (indent >= 0) newline(out, indent, 0);
+    out.push_back(']');
+    return out;
+}
+
 namespace {
 
 // Large arrays are parsed in parts from this size on, with at most this many threads.
@@ -288,15 +313,10 @@ std::optional<Json> parse_elements(const std::vector<std::string_view>& elements
             // the whole text is parsed again in one go, for its error
         }
     };
-    std::vector<std::thread> threads;
-    try {
-        for (size_t r = 1; r < runs.size(); ++r) threads.emplace_back(parse_run, r);
-    } catch (...) {
-        // no thread to be had: the rest in this one
-    }
-    for (size_t r = threads.size() + 1; r < runs.size(); ++r) parse_run(r);
-    parse_run(0);
-    for (std::thread& t : threads) t.join();
+    // one run a part: each part is a single call of parse_run
+    parallel::for_parts(runs.size(), runs.size(), [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) parse_run(r);
+    });
 
     Json out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,10 @@ using Json = nlohmann::ordered_json;
 // Python's json.dumps(value, indent=indent, ensure_ascii=False). With indent < 0 the text is
 // on one line with the separators ", " and ": " (Python's default).
 std::string dumps(const Json& value, int indent = 2);
+
+// `dumps` of an array holding these values (none stands for null), without copying them into
+// one; many are written in parts side by side.
+std::string dumps_items(const std::vector<const Json*>& items, int indent = 2);
 
 // Python's repr() of a float, as json.dumps writes it ("1.0", "1e+16", "Infinity").
 std::string float_repr(double v);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
+#include "core/utils/parallel.h"
 #include "core/utils/text.h"
 #include "core/view/record_fields.h"
 #include "core/view/search.h"
@@ -356,36 +356,7 @@ constexpr unsigned kMaxRuns = 8;
 
 // How many runs a pass over `n` records is cut into (1: this thread alone).
 size_t run_count(size_t n) {
-    if (n < kParallelFrom) return 1;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<size_t>(1, std::min({cores, size_t{kMaxRuns}, n / kMinRecordsPerRun}));
-}
-
-// Calls `work(run, begin, end)` for `runs` consecutive ranges of [0, n), the first on this
-// thread and the others on threads of their own (on this one too when none can be had).
-template <typename Work>
-void in_runs(size_t n, size_t runs, Work&& work) {
-    const size_t per = (n + runs - 1) / runs;
-    std::vector<std::exception_ptr> errors(runs);
-    auto run = [&](size_t r) {
-        try {
-            work(r, std::min(n, r * per), std::min(n, (r + 1) * per));
-        } catch (...) {
-            errors[r] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    size_t started = 1;
-    try {
-        for (; started < runs; ++started) threads.emplace_back(run, started);
-    } catch (...) {
-        // no more threads: the remaining runs on this one
-    }
-    for (size_t r = started; r < runs; ++r) run(r);
-    run(0);
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e) std::rethrow_exception(e);
+    return parallel::part_count(n, kParallelFrom, kMinRecordsPerRun, kMaxRuns);
 }
 
 // The selection of records [begin, end): their chip counts and the records kept.
@@ -443,7 +414,7 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
     } else {
         for (size_t k = 0; k < runs; ++k) parts.emplace_back(mode);
         std::vector<ChipCounts> counts(runs);
-        in_runs(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+        parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
             select_range(games, begin, end, in, query, folder, parts[run], counts[run]);
         });
         for (size_t k = 0; k < runs; ++k) {
@@ -456,7 +427,7 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
     if (!query.empty() && kept.empty()) {
         const SimilarityMatcher& m = query.matcher();
         std::vector<std::vector<std::pair<double, size_t>>> close_parts(runs);
-        in_runs(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+        parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
             std::u32string name32;
             std::string scratch;
             for (size_t i = begin; i < end; ++i) {
@@ -483,7 +454,7 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
             // Which records bear one of the names (every record, in runs), then those kept.
             const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
             std::vector<char> named(games.size(), 0);
-            in_runs(games.size(), runs, [&](size_t, size_t begin, size_t end) {
+            parallel::for_parts(games.size(), runs, [&](size_t, size_t begin, size_t end) {
                 std::string scratch;
                 for (size_t i = begin; i < end; ++i) {
                     if (!games[i]) continue;

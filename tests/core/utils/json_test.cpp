@@ -103,3 +103,17 @@ TEST(Json, BrokenArraysParsedInPartsFailAsWhole) {
     ASSERT_TRUE(obj.value);
     EXPECT_EQ((*obj.value)["a"][1], 2);
 }
+
+TEST(Json, ItemsAreWrittenAsTheArrayHoldingThem) {
+    // Few items on this thread, many in parts side by side: the text of `dumps` either way.
+    for (int n : {0, 1, 3, 5000}) {
+        Json arr = Json::array();
+        for (int i = 0; i < n; ++i)
+            arr.push_back(i % 3 ? Json{{"id", "g" + std::to_string(i)}, {"é", {1, 2.5, nullptr}}}
+                                : Json(i * 1.5));
+        std::vector<const Json*> items;
+        for (const Json& v : arr) items.push_back(&v);
+        for (int indent : {2, -1})
+            EXPECT_EQ(orvan::json::dumps_items(items, indent), dumps(arr, indent)) << n;
+    }
+}
