@@ -295,16 +295,6 @@ private:
         Light light;
     };
 
-    // The light of the lines only, at a pixel beside all their axes.
-    Light lines_across(float across) const {
-        Light sum;
-        for (int i = 0; i < m_light.line_count; ++i) {
-            const Line& line = m_lines[i];
-            accumulate(sum, line.light, coverage(std::abs(across + line.shift_across), line.hw));
-        }
-        return sum;
-    }
-
     static void accumulate(Light& sum, const Light& light, float c) {
         sum.r += light.r * c;
         sum.g += light.g * c;
