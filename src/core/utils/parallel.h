@@ -9,13 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace orvan::parallel {
 
 // How many parts to cut `n` items into: one for fewer than `from` items, else one for every
-// `per_part` items, no more than the processors nor `max_parts`.
+// `per_part` items, no more than the processors this process may use nor `max_parts`.
 inline size_t part_count(size_t n, size_t from, size_t per_part, size_t max_parts = 8) {
     if (n < from || per_part == 0) return 1;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = platform::usable_processors();
     return std::max<size_t>(1, std::min({cores, max_parts, n / per_part}));
 }
 
