@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScreen>
@@ -15,10 +14,7 @@
 #include "core/discovery/scan_config.h"
 #include "core/library/launch.h"
 #include "core/logging/log.h"
-#include "services/icons/badges.h"
-#include "services/icons/folder_icon.h"
 #include "services/icons/rounded.h"
-#include "services/icons/thumbs.h"
 #include "ui/effects/themes.h"
 #include "ui/discovery/folder_scan_ui.h"
 #include "ui/discovery/merge_selection.h"
@@ -29,6 +25,7 @@
 #include "ui/shell/window_lifecycle.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
+#include "ui/view/still_icons.h"
 #include "platform/os.h"
 
 namespace orvan::ui {
@@ -41,8 +38,6 @@ const log::Logger& logger() {
 }
 
 constexpr int kWindowWidth = 750;
-// Drawn folder icons and platform badges kept at once (a size and platform each).
-constexpr qsizetype kMaxDrawnIcons = 64;
 constexpr int kWindowHeight = 500;
 
 QString qs(const std::string& s) {
@@ -134,23 +129,9 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 10. Grid signals, the grid controller with its video pool.
     const auto cache_dir = m_ctx.paths.cache_dir;
     GridIcons icons;
-    // The folder icon and the platform badges are drawn once a size and platform, not once an
-    // item; the cache is bounded, since platform names come from the library file.
-    auto drawn = std::make_shared<QHash<QString, QIcon>>();
-    icons.static_icon = [cache_dir, drawn](const library::GameRecord& g, int size) -> QIcon {
-        const auto icon = g.icon();
-        if (icon && !icon->empty()) return services::rounded_thumb(cache_dir, qs(*icon), size);
-        const bool folder = g.is_folder();
-        const std::string p = g.platform();
-        const QString platform = p.empty() ? QStringLiteral("Custom") : qs(p);
-        const QString key = QString::number(size) + (folder ? QStringLiteral("/folder")
-                                                            : QStringLiteral("/badge/") + platform);
-        if (const auto it = drawn->constFind(key); it != drawn->constEnd()) return *it;
-        QIcon made =
-            folder ? services::_folder_qicon(size) : services::_platform_badge_icon(platform, size);
-        if (drawn->size() >= kMaxDrawnIcons) drawn->clear();
-        if (!made.isNull()) drawn->insert(key, made);
-        return made;
+    auto still = std::make_shared<StillIcons>(cache_dir);
+    icons.static_icon = [still](const library::GameRecord& g, int size) {
+        return still->still_icon(g, size);
     };
     icons.frame_icon = [](const QPixmap& frame, int size) { return services::rounded_icon_from_pixmap(frame, size); };
     m_grid_ctl = std::make_unique<GridController>(m_grid, std::move(icons));
