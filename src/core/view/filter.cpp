@@ -242,10 +242,42 @@ private:
     // the largest in the natural order; the direction reverses it.
     static void sort_entries(std::vector<SortEntry>& v, bool natural_desc, bool sort_desc) {
         if (natural_desc != sort_desc)
-            std::stable_sort(v.begin(), v.end(),
-                             [](const SortEntry& a, const SortEntry& b) { return key_less(b, a); });
+            stable_sort_in_parts(
+                v, [](const SortEntry& a, const SortEntry& b) { return key_less(b, a); });
         else
-            std::stable_sort(v.begin(), v.end(), key_less);
+            stable_sort_in_parts(v, key_less);
+    }
+
+    // A stable sort; many entries are sorted in parts side by side, then merged pairwise (a
+    // merge keeps the earlier part's entries first among equals, so the whole stays stable).
+    template <typename Less>
+    static void stable_sort_in_parts(std::vector<SortEntry>& v, Less less) {
+        const size_t parts = parallel::part_count(v.size(), 20000, 5000);
+        if (parts == 1) {
+            std::stable_sort(v.begin(), v.end(), less);
+            return;
+        }
+        const size_t per = (v.size() + parts - 1) / parts;
+        std::vector<size_t> bounds;
+        for (size_t b = 0; b < v.size(); b += per) bounds.push_back(b);
+        bounds.push_back(v.size());
+        parallel::for_parts(
+            bounds.size() - 1, bounds.size() - 1, [&](size_t, size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k)
+                    std::stable_sort(v.begin() + bounds[k], v.begin() + bounds[k + 1], less);
+            });
+        while (bounds.size() > 2) {
+            std::vector<size_t> merged{0};
+            const size_t pairs = (bounds.size() - 1) / 2;
+            parallel::for_parts(pairs, pairs, [&](size_t, size_t begin, size_t end) {
+                for (size_t k = begin; k < end; ++k)
+                    std::inplace_merge(v.begin() + bounds[2 * k], v.begin() + bounds[2 * k + 1],
+                                       v.begin() + bounds[2 * k + 2], less);
+            });
+            for (size_t k = 2; k < bounds.size(); k += 2) merged.push_back(bounds[k]);
+            if ((bounds.size() - 1) % 2) merged.push_back(bounds.back());
+            bounds.swap(merged);
+        }
     }
 
     SortMode m_mode;

@@ -261,6 +261,38 @@ TEST_F(FilterPass, SortsAreStableInBothDirections) {
         EXPECT_EQ(ids(r.filtered), c.expected) << c.sort_text << (c.desc ? " ↓" : " ↑");
         EXPECT_EQ(r.folder_count, 2u);
     }
+
+    // The same sorts over many entries (sorted in parts side by side): each game stands for a
+    // block of copies in library order, so the order is the one above with every game expanded
+    // into its block.
+    constexpr int kCopies = 5000;
+    Games many;
+    for (const GamePtr& g : games) {
+        if (g->is_folder()) {
+            many.push_back(g);
+            continue;
+        }
+        for (int k = 0; k < kCopies; ++k) {
+            auto copy = std::make_shared<library::GameRecord>(*g);
+            copy->set("id", g->id() + "#" + std::to_string(k));
+            many.push_back(copy);
+        }
+    }
+    for (const auto& c : cases) {
+        FilterInputs in;
+        in.sort_text = c.sort_text;
+        in.sort_desc = c.desc;
+        Ids expected;
+        for (const std::string& id : c.expected) {
+            if (id[0] == 'f') {
+                expected.push_back(id);
+                continue;
+            }
+            for (int k = 0; k < kCopies; ++k) expected.push_back(id + "#" + std::to_string(k));
+        }
+        EXPECT_EQ(ids(filter_pass(many, in).filtered), expected)
+            << c.sort_text << (c.desc ? " ↓" : " ↑");
+    }
 }
 
 // A library large enough to be filtered in runs side by side, against the pass written out
