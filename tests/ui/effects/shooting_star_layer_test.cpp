@@ -366,8 +366,8 @@ TEST_F(StarLayerTest, AFrameRepaintsWhereTheMeteorsWereAndWhereTheyAre) {
 }
 
 TEST_F(StarLayerTest, TheWidgetPaintsTheSameSkyAsADirectPaint) {
-    // The widget's own paint (on a pool thread when one is free) against a direct paint over the
-    // same backdrop.
+    // The widget's own paint (grab() paints on a pixmap: the light goes through an image of its
+    // own) against a direct paint into an image over the same backdrop.
     testing::Backdrop backdrop;
     backdrop.resize(640, 400);
     ShootingStarLayer* sky = new ShootingStarLayer(&backdrop, seeded_source(3, clock));
