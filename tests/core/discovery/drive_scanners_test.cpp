@@ -4,6 +4,7 @@
 #include "core/library/store.h"
 #include "core/utils/text.h"
 #include "scan_test_util.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 using namespace orvan;
@@ -116,6 +117,7 @@ TEST(ScanBattlenet, GameFoldersFirstThenContainersThenTheirSubfolders) {
 
 TEST(ScanBattlenet, RegistryEntriesOfBlizzardGames) {
     ScanFixture fx;
+    orvan::testing::LogCapture logs;
     const fs::path hs = fx.drives.c("Program Files (x86)/Hearthstone/Hearthstone.exe");
     const fs::path sc = fx.drives.c("Games/SC/StarCraft.exe");
     const fs::path d4 = fx.drives.c("Diablo IV/Diablo IV.exe");
@@ -147,6 +149,9 @@ TEST(ScanBattlenet, RegistryEntriesOfBlizzardGames) {
                     .sz("DisplayName", "Battle.net Hearthstone")
                     .sz("InstallLocation", "C:\\Program Files (x86)\\Hearthstone"));
     const auto games = scan_registry_battlenet(_scan_params());
+    // The entry whose name is not text is skipped, the others read.
+    EXPECT_NE(logs.text().find("Entrée de registre Battle.net ignorée Broken: "), std::string::npos)
+        << logs.text();
     EXPECT_EQ(summary(games),
               (std::vector<std::string>{
                   record_line("bnet_" + library::id_from_path(hs.string()), "Hearthstone", "Battle.net", hs, "registry"),

@@ -92,43 +92,34 @@ Games scan_registry_battlenet(const ScanParams& params) {
     const auto lg = log::get("discovery.battlenet");
     Games games;
     SeenSet seen;
-    for (const auto& key : uninstall_keys()) {
-        auto subkeys = platform::os().reg_subkeys(key.root, key.path);
-        if (!subkeys) continue;
-        for (const auto& sub : *subkeys) {
-            try {
-                const RegKeyRef sk{key.root, key.path + "\\" + sub};
-                const auto display = reg_text(sk, "DisplayName");
-                const std::string publisher = reg_text(sk, "Publisher").value_or("");
-                const auto location = reg_text(sk, "InstallLocation");
-                if (!display || display->empty()) continue;
-                const std::string lname = text::lower(*display);
-                const bool blizzard =
-                    text::lower(publisher).find("blizzard") != std::string::npos ||
-                    lname.find("battle.net") != std::string::npos ||
-                    std::any_of(std::begin(kNameKeywords), std::end(kNameKeywords),
-                                [&](const char* k) { return lname.find(k) != std::string::npos; });
-                if (!blizzard) continue;
-                std::optional<fs::path> folder;
-                if (location && !location->empty()) {
-                    auto p = native_path(*location);
-                    if (p && path_exists(*p)) folder = *p;
-                }
-                if (!folder) {
-                    const auto icon = reg_text(sk, "DisplayIcon");
-                    if (icon && is_absolute_path_text(*icon)) {
-                        auto p = native_path(*icon);
-                        if (p && path_exists(p->parent_path())) folder = p->parent_path();
-                    }
-                }
-                if (!folder) continue;
-                auto exe = largest_probable_exe(*folder, params);
-                if (exe) record(*exe, *display, "registry", seen, games);
-            } catch (const std::exception& e) {
-                lg.warning("Entrée de registre Battle.net ignorée {}: {}", sub, e.what());
+    for_each_uninstall_entry(lg, "Battle.net", [&](const RegKeyRef& sk, const std::string&) {
+        const auto display = reg_text(sk, "DisplayName");
+        const std::string publisher = reg_text(sk, "Publisher").value_or("");
+        const auto location = reg_text(sk, "InstallLocation");
+        if (!display || display->empty()) return;
+        const std::string lname = text::lower(*display);
+        const bool blizzard =
+            text::lower(publisher).find("blizzard") != std::string::npos ||
+            lname.find("battle.net") != std::string::npos ||
+            std::any_of(std::begin(kNameKeywords), std::end(kNameKeywords),
+                        [&](const char* k) { return lname.find(k) != std::string::npos; });
+        if (!blizzard) return;
+        std::optional<fs::path> folder;
+        if (location && !location->empty()) {
+            auto p = native_path(*location);
+            if (p && path_exists(*p)) folder = *p;
+        }
+        if (!folder) {
+            const auto icon = reg_text(sk, "DisplayIcon");
+            if (icon && is_absolute_path_text(*icon)) {
+                auto p = native_path(*icon);
+                if (p && path_exists(p->parent_path())) folder = p->parent_path();
             }
         }
-    }
+        if (!folder) return;
+        auto exe = largest_probable_exe(*folder, params);
+        if (exe) record(*exe, *display, "registry", seen, games);
+    });
     return games;
 }
 

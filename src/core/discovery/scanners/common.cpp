@@ -1,5 +1,6 @@
 #include "core/discovery/scanners/common.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -132,6 +133,37 @@ const std::vector<RegKeyRef>& uninstall_keys() {
         {platform::RegRoot::CurrentUser, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
     };
     return keys;
+}
+
+void for_each_uninstall_entry(const log::Logger& lg, const std::string& store,
+                              const std::function<void(const RegKeyRef&, const std::string&)>& entry) {
+    for (const auto& key : uninstall_keys()) {
+        auto subkeys = platform::os().reg_subkeys(key.root, key.path);
+        if (!subkeys) continue;
+        for (const auto& sub : *subkeys) {
+            try {
+                entry(RegKeyRef{key.root, key.path + "\\" + sub}, sub);
+            } catch (const std::exception& e) {
+                lg.warning("Entrée de registre {} ignorée {}: {}", store, sub, e.what());
+            }
+        }
+    }
+}
+
+std::vector<fs::path> sorted_distinct(const std::vector<fs::path>& dirs,
+                                      std::string (*text_of)(const fs::path&)) {
+    std::vector<std::pair<std::string, fs::path>> keyed;
+    keyed.reserve(dirs.size());
+    for (const auto& d : dirs) keyed.emplace_back(text_of(d), d);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                keyed.end());
+    std::vector<fs::path> out;
+    out.reserve(keyed.size());
+    for (auto& k : keyed) out.push_back(std::move(k.second));
+    return out;
 }
 
 std::optional<std::string> reg_text(const RegKeyRef& key, const std::string& name) {

@@ -3,6 +3,7 @@
 // listing folders, reading the registry's Uninstall keys. Stateless; any thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/library/game_record.h"
+#include "core/logging/log.h"
 #include "platform/os.h"
 
 namespace orvan::discovery::detail {
@@ -52,6 +54,15 @@ struct RegKeyRef {
     std::string path;
 };
 const std::vector<RegKeyRef>& uninstall_keys();
+
+// Calls `entry(key, name)` for every sub-key of the Uninstall keys, in their order. An entry that
+// throws is skipped with the warning "Entrée de registre {store} ignorée {name}: {e}" on `lg`.
+void for_each_uninstall_entry(const log::Logger& lg, const std::string& store,
+                              const std::function<void(const RegKeyRef&, const std::string&)>& entry);
+
+// The folders sorted by `text_of` each, those whose text repeats an earlier one left out.
+std::vector<fs::path> sorted_distinct(const std::vector<fs::path>& dirs,
+                                      std::string (*text_of)(const fs::path&));
 
 // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded); no value when missing. Throws
 // std::runtime_error when the value exists with another type.

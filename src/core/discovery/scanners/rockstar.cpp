@@ -45,37 +45,28 @@ void record(const fs::path& exe, const std::string& name, SeenSet& seen, Games& 
 
 void registry_pass(const ScanParams& params, SeenSet& seen, Games& games) {
     const auto lg = log::get("discovery.rockstar");
-    for (const auto& key : uninstall_keys()) {
-        auto subkeys = platform::os().reg_subkeys(key.root, key.path);
-        if (!subkeys) continue;
-        for (const auto& sub : *subkeys) {
-            try {
-                const RegKeyRef sk{key.root, key.path + "\\" + sub};
-                const auto display = reg_text(sk, "DisplayName");
-                const auto publisher = reg_text(sk, "Publisher");
-                const auto location = reg_text(sk, "InstallLocation");
-                const auto icon = reg_text(sk, "DisplayIcon");
-                bool rockstar = false;
-                for (const auto* v : {&display, &publisher, &location, &icon})
-                    rockstar = rockstar || (*v && text::lower(**v).find("rockstar") != std::string::npos);
-                if (!rockstar) continue;
-                std::optional<fs::path> folder;
-                if (location && !location->empty()) {
-                    auto p = native_path(*location);
-                    if (p && is_dir(*p)) folder = *p;
-                }
-                if (!folder && icon) {
-                    const std::string file = strip_quotes(*icon);
-                    auto p = file.empty() ? std::nullopt : native_path(file);
-                    if (p && path_exists(*p)) folder = p->parent_path();
-                }
-                if (!folder || !is_dir(*folder)) continue;
-                if (auto exe = choose_exe(*folder, params)) record(*exe, display.value_or(""), seen, games);
-            } catch (const std::exception& e) {
-                lg.warning("Entrée de registre Rockstar ignorée {}: {}", sub, e.what());
-            }
+    for_each_uninstall_entry(lg, "Rockstar", [&](const RegKeyRef& sk, const std::string&) {
+        const auto display = reg_text(sk, "DisplayName");
+        const auto publisher = reg_text(sk, "Publisher");
+        const auto location = reg_text(sk, "InstallLocation");
+        const auto icon = reg_text(sk, "DisplayIcon");
+        bool rockstar = false;
+        for (const auto* v : {&display, &publisher, &location, &icon})
+            rockstar = rockstar || (*v && text::lower(**v).find("rockstar") != std::string::npos);
+        if (!rockstar) return;
+        std::optional<fs::path> folder;
+        if (location && !location->empty()) {
+            auto p = native_path(*location);
+            if (p && is_dir(*p)) folder = *p;
         }
-    }
+        if (!folder && icon) {
+            const std::string file = strip_quotes(*icon);
+            auto p = file.empty() ? std::nullopt : native_path(file);
+            if (p && path_exists(*p)) folder = p->parent_path();
+        }
+        if (!folder || !is_dir(*folder)) return;
+        if (auto exe = choose_exe(*folder, params)) record(*exe, display.value_or(""), seen, games);
+    });
 }
 
 }  // namespace
@@ -99,19 +90,11 @@ std::vector<fs::path> _rockstar_candidate_dirs() {
     if (auto p = program_files()) add(*p / "Rockstar Games");
     if (auto p = program_files_x86()) add(*p / "Rockstar Games");
     if (auto p = program_data()) add(*p / "Rockstar Games");
-    std::vector<std::pair<std::string, fs::path>> keyed;
-    for (const auto& d : dirs) {
+    return sorted_distinct(dirs, [](const fs::path& d) {
         std::string s = d.lexically_normal().string();
         std::replace(s.begin(), s.end(), '\\', '/');
-        keyed.emplace_back(std::move(s), d);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
-    std::vector<fs::path> out;
-    for (auto& k : keyed) out.push_back(std::move(k.second));
-    return out;
+        return s;
+    });
 }
 
 Games scan_rockstar(const ScanParams& params) {

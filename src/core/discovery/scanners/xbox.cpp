@@ -72,15 +72,7 @@ std::vector<fs::path> _xbox_candidate_dirs() {
             }
         }
     }
-    std::vector<std::pair<std::string, fs::path>> keyed;
-    for (const auto& d : dirs) keyed.emplace_back(slash_text(d), d);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    keyed.erase(std::unique(keyed.begin(), keyed.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
-    std::vector<fs::path> out;
-    for (auto& k : keyed) out.push_back(std::move(k.second));
-    return out;
+    return sorted_distinct(dirs, slash_text);
 }
 
 Games start_apps_to_records(std::string_view json_text, std::set<std::string>& seen) {
