@@ -8,6 +8,7 @@
 #include <csignal>
 #include <regex>
 
+#include "qt_support/artifacts.h"
 #include "app/startup.h"
 #include "qt_support/scripted_prompts.h"
 #include "support/process_runner.h"
@@ -40,10 +41,7 @@ fs::path logs_of(const TestEnv& env) {
 }
 
 void save_artifact(QWidget& w, const char* name) {
-    const char* dir = std::getenv("ORVAN_TEST_ARTIFACTS");
-    if (!dir) return;
-    fs::create_directories(dir);
-    w.grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+    orvan::testing::save_test_picture(w.grab().toImage(), QString(), QString::fromUtf8(name));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qt_support/media_fixtures.h"
 
+#include "qt_support/artifacts.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -79,14 +81,7 @@ bool make_clip(const QString& path, int width, int height, int frames) {
 }
 
 void save_artifact(const QImage& image, const QString& name) {
-    QString root = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
-    if (root.isEmpty() && !qEnvironmentVariableIsEmpty("ORVAN_TEST_BIN_DIR"))
-        root =
-            QDir(qEnvironmentVariable("ORVAN_TEST_BIN_DIR")).filePath(QStringLiteral("artifacts"));
-    if (root.isEmpty() || image.isNull()) return;
-    const QString dir = QDir(root).filePath(QStringLiteral("services"));
-    QDir().mkpath(dir);
-    image.save(QDir(dir).filePath(name), "PNG");
+    save_test_picture(image, QStringLiteral("services"), name);
 }
 
 bool write_bytes(const QString& path, const QByteArray& bytes) {

@@ -24,8 +24,7 @@ bool have_ffmpeg();
 // .webp animated, .mp4 H.264, .webm VP8).
 bool make_clip(const QString& path, int width, int height, int frames);
 
-// Saves a rendered picture under $ORVAN_TEST_ARTIFACTS/services (else the build folder's
-// artifacts/services from $ORVAN_TEST_BIN_DIR; nothing when neither is set).
+// Saves a rendered picture in the artifacts folder's services/ (see artifacts.h).
 void save_artifact(const QImage& image, const QString& name);
 
 // One icon picture for the executable writer: the bytes of an RT_ICON resource.

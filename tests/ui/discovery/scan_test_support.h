@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "qt_support/artifacts.h"
 #include "core/library/game_record.h"
 #include "ui/discovery/scan_task.h"
 
@@ -76,13 +77,9 @@ inline std::string line_with(const std::string& text, const std::string& needle)
     return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-// Saves a screenshot under $ORVAN_TEST_ARTIFACTS/discovery (./artifacts/discovery when unset).
+// Saves a screenshot in the artifacts folder's discovery/ (see qt_support/artifacts.h).
 inline bool save_artifact(const QPixmap& shot, const QString& file_name) {
-    QString base = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
-    if (base.isEmpty()) base = QStringLiteral("artifacts");
-    const QString dir = base + QStringLiteral("/discovery");
-    if (!QDir().mkpath(dir)) return false;
-    return shot.save(dir + QLatin1Char('/') + file_name, "PNG");
+    return orvan::testing::save_test_picture(shot.toImage(), QStringLiteral("discovery"), file_name);
 }
 
 }  // namespace orvan::ui::scantest

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "qt_support/artifacts.h"
 #include "ui/effects/shooting_star_layer.h"
 
 namespace orvan::ui::testing {
@@ -28,13 +29,9 @@ inline StarSource seeded_source(std::uint64_t seed, const ManualClock& clock) {
     return StarSource{seeded_star_random(seed), clock.fn()};
 }
 
-// Saves a picture under $ORVAN_TEST_ARTIFACTS/effects (./artifacts/effects when unset).
+// Saves a screenshot in the artifacts folder's effects/ (see qt_support/artifacts.h).
 inline bool save_artifact(const QPixmap& shot, const QString& file_name) {
-    QString base = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
-    if (base.isEmpty()) base = QStringLiteral("artifacts");
-    const QString dir = base + QStringLiteral("/effects");
-    if (!QDir().mkpath(dir)) return false;
-    return shot.save(dir + QLatin1Char('/') + file_name, "PNG");
+    return orvan::testing::save_test_picture(shot.toImage(), QStringLiteral("effects"), file_name);
 }
 
 // A window that paints its own night-blue backdrop whatever its style sheet says, so that

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "qt_support/artifacts.h"
 #include "core/library/store.h"
 #include "qt_support/scripted_prompts.h"
 #include "qt_support/wait.h"
@@ -44,10 +45,7 @@ struct Fixture {
 };
 
 void save_artifact(QWidget& w, const char* name) {
-    const char* dir = std::getenv("ORVAN_TEST_ARTIFACTS");
-    if (!dir) return;
-    fs::create_directories(dir);
-    w.grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+    orvan::testing::save_test_picture(w.grab().toImage(), QString(), QString::fromUtf8(name));
 }
 
 }  // namespace

@@ -10,17 +10,12 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "qt_support/artifacts.h"
 #include "support/test_env.h"
 #include "ui/effects/themes.h"
 
 namespace orvan::ui {
 namespace {
-
-QString artifacts_dir() {
-    QString base = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
-    if (base.isEmpty()) base = QStringLiteral("artifacts");
-    return base + QStringLiteral("/shell");
-}
 
 TEST(TutorialDialog, FiveTabsOfFinishedFrenchText) {
     TutorialDialog dialog;
@@ -75,12 +70,12 @@ TEST(TutorialDialog, ScreenshotsOfEveryTab) {
     apply_theme(&window, QStringLiteral("Thelis"), 16, env.root());
     TutorialDialog dialog(&window);
     dialog.show();
-    ASSERT_TRUE(QDir().mkpath(artifacts_dir()));
     for (int i = 0; i < dialog.tabs()->count(); ++i) {
         dialog.tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        const QString file = artifacts_dir() + QStringLiteral("/tutorial_tab%1.png").arg(i + 1);
-        EXPECT_TRUE(dialog.grab().save(file, "PNG")) << file.toStdString();
+        const QString file = QStringLiteral("tutorial_tab%1.png").arg(i + 1);
+        EXPECT_TRUE(testing::save_test_picture(dialog.grab().toImage(), QStringLiteral("shell"), file))
+            << file.toStdString();
     }
 }
 

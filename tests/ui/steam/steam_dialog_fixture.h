@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "qt_support/artifacts.h"
 #include "qt_support/scripted_prompts.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
@@ -80,13 +81,9 @@ protected:
     std::unique_ptr<SteamSettingsDialog> m_dialog;
 };
 
-// Saves a screenshot under $ORVAN_TEST_ARTIFACTS/steam (./artifacts/steam when unset).
+// Saves a screenshot in the artifacts folder's steam/ (see qt_support/artifacts.h).
 inline bool save_artifact(const QPixmap& shot, const QString& file_name) {
-    QString base = qEnvironmentVariable("ORVAN_TEST_ARTIFACTS");
-    if (base.isEmpty()) base = QStringLiteral("artifacts");
-    const QString dir = base + QStringLiteral("/steam");
-    if (!QDir().mkpath(dir)) return false;
-    return shot.save(dir + QLatin1Char('/') + file_name, "PNG");
+    return orvan::testing::save_test_picture(shot.toImage(), QStringLiteral("steam"), file_name);
 }
 
 }  // namespace orvan::ui::steamtest

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "qt_support/artifacts.h"
 #include "qt_support/wait.h"
 #include "core/library/game_record.h"
 #include "core/library/store.h"
@@ -254,14 +255,7 @@ void wheel(QWidget* target, int dy, Qt::KeyboardModifiers mods, bool* consumed) 
 }
 
 void save_artifact(QWidget& w, const char* name) {
-    fs::path dir;
-    if (const char* env = std::getenv("ORVAN_TEST_ARTIFACTS"); env && *env)
-        dir = env;
-    else
-        dir = fs::path(ORVAN_TEST_BUILD_DIR) / "artifacts";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    w.grab().save(QString::fromStdString((dir / name).string()));
+    orvan::testing::save_test_picture(w.grab().toImage(), QString(), QString::fromUtf8(name));
 }
 
 }  // namespace
