@@ -12,6 +12,7 @@
 #include "support/recording_os.h"
 #include "support/test_env.h"
 #include "ui/shell/orvanthelis.h"
+#include "window_fixture.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 
@@ -21,26 +22,14 @@ using namespace orvan::testing;
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    ScopedRecordingOs os;
-    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-
+struct Fixture : WindowFixture {
+    // A window over `games` games, Steam and GOG in turn, with ROOT_DIR's background picture.
     std::unique_ptr<ui::OrvanThelis> make(int games = 3) {
         library::Games lib;
         for (int i = 0; i < games; ++i)
             lib.push_back(library::make_record({.id = "g" + std::to_string(i), .name = "Jeu " + std::to_string(i),
                                                 .platform = i % 2 ? "Steam" : "GOG", .command = "steam://run/" + std::to_string(i)}));
-        auto p = env.app_paths();
-        library::LibraryStore(p.db_file).save_db(lib);
-        ui::AppContext ctx;
-        ctx.paths = p;
-        ctx.safe_mode = true;
-        ctx.prompts = prompts;
-        ctx.background_img_path = p.root_dir / "background.png";
-        auto w = std::make_unique<ui::OrvanThelis>(ctx);
-        os.os().clear();  // the construction's own calls (taskbar identity)
-        return w;
+        return open(lib, p.root_dir / "background.png");
     }
 };
 
@@ -198,13 +187,8 @@ TEST(Frame, SampleLibraryScreenshots) {
         if (i % 5 == 0) g->set("favorite", true);
         lib.push_back(g);
     }
-    auto p = f.env.app_paths();
-    library::LibraryStore(p.db_file).save_db(lib);
-    ui::AppContext ctx;
-    ctx.paths = p;
-    ctx.safe_mode = true;
-    ctx.prompts = f.prompts;
-    ui::OrvanThelis w(ctx);
+    auto window = f.open(lib);
+    ui::OrvanThelis& w = *window;
     w.resize(1280, 800);
     w.show();
     ORVAN_WAIT_FOR((w.grid()->count()) == (40), 2000);

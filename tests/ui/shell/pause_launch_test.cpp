@@ -11,6 +11,7 @@
 #include "support/test_env.h"
 #include "ui/library/launch_toast.h"
 #include "ui/shell/orvanthelis.h"
+#include "window_fixture.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 
@@ -19,20 +20,10 @@ using namespace orvan::testing;
 
 namespace {
 
-struct Fixture {
-    TestEnv env;
-    ScopedRecordingOs os;
-    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-    paths::AppPaths p = env.app_paths();
-
+struct Fixture : WindowFixture {
+    // The window over `lib`, shown.
     std::unique_ptr<ui::OrvanThelis> make(const library::Games& lib) {
-        library::LibraryStore(p.db_file).save_db(lib);
-        ui::AppContext ctx;
-        ctx.paths = p;
-        ctx.safe_mode = true;
-        ctx.prompts = prompts;
-        auto w = std::make_unique<ui::OrvanThelis>(ctx);
-        os.os().clear();  // the construction's own calls (taskbar identity)
+        auto w = open(lib);
         w->show();
         return w;
     }
