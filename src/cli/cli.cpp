@@ -84,6 +84,24 @@ void expect_no_more(const Args& args) {
     if (!args.empty()) throw UsageError{"argument inattendu : " + args.front()};
 }
 
+bool load_library(CliContext& ctx, library::LibraryStore& store, library::Games& games) {
+    games = store.load_db();
+    if (!store.load_failed()) return true;
+    ctx.err << "Erreur : la bibliothèque " << store.file().string() << " est illisible ; rien n'est fait (";
+    if (store.corrupt_copy().empty())
+        ctx.err << "aucune copie n'a pu en être faite";
+    else
+        ctx.err << "copie conservée : " << store.corrupt_copy().string();
+    ctx.err << ").\n";
+    return false;
+}
+
+void report_save_failure(CliContext& ctx, const std::string& what, const std::filesystem::path& file,
+                         const files::WriteResult& r) {
+    ctx.err << "Impossible d'enregistrer " << what << " " << file.string() << " (" << r.reason()
+            << ") : le fichier est inchangé.\n";
+}
+
 int run_cli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     platform::Os& os = platform::os();
     if (argv.size() < 2 || argv[1] == "--help" || argv[1] == "-h" || argv[1] == "help") {

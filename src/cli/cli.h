@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/library/store.h"
 #include "core/utils/paths.h"
 
 namespace orvan::platform {
@@ -39,6 +40,13 @@ bool take_option(Args& args, const std::string& name, std::string& value);
 bool take_flag(Args& args, const std::string& name);
 // Throws UsageError when arguments are left over.
 void expect_no_more(const Args& args);
+
+// Loads the library into `games`. A file that exists but cannot be read gives false, after a
+// message on err naming the copy kept (the command then exits 1 and changes nothing).
+bool load_library(CliContext& ctx, library::LibraryStore& store, library::Games& games);
+// The message of a failed save of `what`, with its reason ("… (disque plein).").
+void report_save_failure(CliContext& ctx, const std::string& what, const std::filesystem::path& file,
+                         const files::WriteResult& r);
 
 // Commands.
 int cmd_paths(CliContext& ctx, Args args);

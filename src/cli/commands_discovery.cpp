@@ -49,6 +49,11 @@ int cmd_scan(CliContext& ctx, Args args) {
             if (std::find(named.begin(), named.end(), p.key) != named.end()) providers.push_back(p);
     }
 
+    // An unreadable library is reported before any scan: the candidates could not be compared.
+    library::LibraryStore store(ctx.paths.db_file);
+    library::Games games;
+    if (!load_library(ctx, store, games)) return 1;
+
     const auto params = discovery::_scan_params();
     const auto limit = std::chrono::seconds(discovery::get_scan_timeout());
     library::Games found;
@@ -73,11 +78,6 @@ int cmd_scan(CliContext& ctx, Args args) {
         for (auto& g : discovery::run_scanner_logged(p.title, scanner, limit)) found.push_back(std::move(g));
     }
 
-    library::LibraryStore store(ctx.paths.db_file);
-    const library::Games games = store.load_db();
-    if (store.load_failed())
-        ctx.err << "La bibliothèque " << ctx.paths.db_file.string()
-                << " est illisible ; les candidats ne sont pas comparés à son contenu.\n";
     auto merged = discovery::merge_scan_results(games, found);
     if (as_json) {
         ctx.out << library::dump_games(merged.records) << "\n";
@@ -86,10 +86,6 @@ int cmd_scan(CliContext& ctx, Args args) {
             ctx.out << g->id() << '\t' << g->platform() << '\t' << g->name() << '\t' << g->command() << '\n';
     }
     if (!add) return 0;
-    if (store.load_failed()) {
-        ctx.err << "Rien n'a été ajouté : la bibliothèque illisible n'est pas remplacée.\n";
-        return 1;
-    }
     if (merged.records.empty()) {
         ctx.out << "Aucun nouveau jeu à ajouter.\n";
         return 0;
@@ -97,8 +93,8 @@ int cmd_scan(CliContext& ctx, Args args) {
     library::Games updated = games;
     discovery::prepare_chosen(merged.records, clock::unix_seconds(std::chrono::system_clock::now()));
     for (auto& g : merged.records) updated.push_back(g);
-    if (!store.save_db(updated)) {
-        ctx.err << "Impossible d'enregistrer la bibliothèque " << ctx.paths.db_file.string() << "\n";
+    if (const auto saved = store.save_db(updated); !saved) {
+        report_save_failure(ctx, "la bibliothèque", store.file(), saved);
         return 1;
     }
     ctx.out << merged.records.size() << " jeu(x) ajouté(s).\n";

@@ -39,7 +39,8 @@ int cmd_list(CliContext& ctx, Args args) {
     const bool as_json = take_flag(args, "--json");
     expect_no_more(args);
     library::LibraryStore store(ctx.paths.db_file);
-    const library::Games games = store.load_db();
+    library::Games games;
+    if (!load_library(ctx, store, games)) return 1;
     if (as_json) {
         ctx.out << library::dump_games(games) << "\n";
         return 0;
@@ -63,14 +64,9 @@ int cmd_add(CliContext& ctx, Args args) {
     if (!has_cmd || text::strip(in.command).empty()) throw UsageError{"--command est obligatoire"};
 
     library::LibraryStore store(ctx.paths.db_file);
-    library::Games games = store.load_db();
-    if (store.load_failed()) {
-        // The file exists but could not be read: adding now would replace the user's library.
-        ctx.err << "La bibliothèque " << ctx.paths.db_file.string()
-                << " est illisible ; rien n'a été ajouté (copie conservée : "
-                << store.corrupt_copy().string() << ").\n";
-        return 1;
-    }
+    library::Games games;
+    // The file exists but could not be read: adding now would replace the user's library.
+    if (!load_library(ctx, store, games)) return 1;
     if (in.parent) {
         auto folder = library::find_by_id(games, *in.parent);
         if (!folder || !folder->is_folder()) {
@@ -88,8 +84,8 @@ int cmd_add(CliContext& ctx, Args args) {
     }
     auto rec = library::build_manual_record(in, clock::unix_seconds(std::chrono::system_clock::now()));
     games.push_back(rec);
-    if (!store.save_db(games)) {
-        ctx.err << "Impossible d'enregistrer la bibliothèque " << ctx.paths.db_file.string() << "\n";
+    if (const auto saved = store.save_db(games); !saved) {
+        report_save_failure(ctx, "la bibliothèque", store.file(), saved);
         return 1;
     }
     ctx.out << rec->id() << "\n";
@@ -118,16 +114,16 @@ int cmd_pref(CliContext& ctx, Args args) {
             ctx.err << "Valeur JSON invalide : " << parsed.error << "\n";
             return 1;
         }
-        if (!store.set(args[0], *parsed.value)) {
-            ctx.err << "Impossible d'enregistrer les préférences (voir " << store.error_log().string() << ")\n";
+        if (const auto saved = store.set(args[0], *parsed.value); !saved) {
+            report_save_failure(ctx, "les préférences", store.file(), saved);
             return 1;
         }
         return 0;
     }
     if (sub == "unset") {
         if (args.size() != 1) throw UsageError{"pref unset CLÉ"};
-        if (!store.unset(args[0])) {
-            ctx.err << "Impossible d'enregistrer les préférences (voir " << store.error_log().string() << ")\n";
+        if (const auto saved = store.unset(args[0]); !saved) {
+            report_save_failure(ctx, "les préférences", store.file(), saved);
             return 1;
         }
         return 0;

@@ -21,7 +21,9 @@ int cmd_search(CliContext& ctx, Args args) {
     const bool as_json = take_flag(args, "--json");
     expect_no_more(args);
 
-    const library::Games games = library::LibraryStore(ctx.paths.db_file).load_db();
+    library::LibraryStore store(ctx.paths.db_file);
+    library::Games games;
+    if (!load_library(ctx, store, games)) return 1;
     if (has_folder && !folder.empty()) {
         const library::GamePtr f = library::find_by_id(games, folder);
         if (!f || !f->is_folder()) {
@@ -48,7 +50,8 @@ int cmd_launch(CliContext& ctx, Args args) {
     expect_no_more(args);
 
     library::LibraryStore store(ctx.paths.db_file);
-    const library::Games games = store.load_db();
+    library::Games games;
+    if (!load_library(ctx, store, games)) return 1;
     const library::GamePtr g = library::find_by_id(games, id);
     if (!g) {
         ctx.err << "Entrée introuvable : " << id << "\n";
@@ -63,9 +66,9 @@ int cmd_launch(CliContext& ctx, Args args) {
         ctx.err << library::launch_error_text(outcome.error) << "\n";
         return 1;
     }
-    if (!store.save_db(games)) {
+    if (const auto saved = store.save_db(games); !saved) {
         ctx.err << "Erreur : le lancement n'a pas pu être enregistré dans " << store.file().string()
-                << "\n";
+                << " (" << saved.reason() << ")\n";
         return 1;
     }
     ctx.out << "Lancé : " << g->name() << "\n";

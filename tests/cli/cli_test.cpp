@@ -88,6 +88,32 @@ TEST(Cli, AddRefusesBadInputAndNeverReplacesAnUnreadableLibrary) {
     EXPECT_EQ(read_text(db), "{\"pas\": \"une liste\"}");
 }
 
+TEST(Cli, EveryReadCommandExitsOneOnAnUnreadableLibrary) {
+    TestEnv env;
+    const auto p = env.app_paths();
+    write_text(p.db_file, "[{\"id\": \"a\"");
+    const fs::path empty_dir = env.root() / "vide";
+    fs::create_directories(empty_dir);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"list", "--json"}, {"search", "--query", "x"}, {"launch", "a"}, {"scan", "--dir", empty_dir.string()},
+        {"add", "--name", "N", "--command", "steam://rungameid/1"},
+    };
+    for (const auto& args : commands) {
+        auto r = cli_run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_NE(r.err.find("Erreur : la bibliothèque " + p.db_file.string() + " est illisible"), std::string::npos)
+            << args[0] << ": " << r.err;
+    }
+    // One copy for all those reads, and the messages name it.
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(p.data_dir))
+        if (e.path().filename().string().rfind("games.json.corrupt-", 0) == 0) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(cli_run({"list"}).err.find("copie conservée : " + copies[0].string() + ")"), std::string::npos);
+    EXPECT_EQ(read_text(p.db_file), "[{\"id\": \"a\"");
+}
+
 TEST(Cli, PrefGetSetUnset) {
     TestEnv env;
     EXPECT_EQ(cli_run({"pref", "get", "theme"}).code, 1);

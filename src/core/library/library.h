@@ -17,8 +17,17 @@ public:
 
     // Loads the file (replacing what is in memory).
     void load() { m_games = m_store.load_db(); }
-    // Saves the whole library at once.
-    bool save() { return m_store.save_db(m_games); }
+    // Saves the whole library at once; a failure (the file then unchanged) also goes to the
+    // handler set below.
+    SaveResult save() {
+        SaveResult r = m_store.save_db(m_games);
+        if (!r && m_on_save_failed) m_on_save_failed(r);
+        return r;
+    }
+    // Who tells the user that a save failed (the window's box).
+    void set_save_failed_handler(std::function<void(const SaveResult&)> fn) {
+        m_on_save_failed = std::move(fn);
+    }
 
     const Games& games() const { return m_games; }
     Games& games() { return m_games; }
@@ -35,6 +44,7 @@ public:
 private:
     LibraryStore m_store;
     Games m_games;
+    std::function<void(const SaveResult&)> m_on_save_failed;
 };
 
 }  // namespace orvan::library

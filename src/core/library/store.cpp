@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <system_error>
 
@@ -40,23 +42,74 @@ fs::path LibraryStore::tmp_file() const {
     return t;
 }
 
-void LibraryStore::keep_corrupt_file() {
+fs::path LibraryStore::existing_copy_of(const std::string& content) const {
+    const std::string prefix = m_file.filename().string() + ".corrupt-";
+    std::error_code ec;
+    for (fs::directory_iterator it(m_file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || it->file_size(e2) != content.size() || e2) continue;
+        std::string bytes;
+        if (files::read_all(it->path(), bytes) && bytes == content) return it->path();
+    }
+    return {};
+}
+
+fs::path LibraryStore::free_copy_name() const {
     const std::string stamp =
         clock::format_local(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
-    fs::path copy = m_file.parent_path() / (m_file.filename().string() + ".corrupt-" + stamp);
+    const std::string base = m_file.filename().string() + ".corrupt-" + stamp;
+    fs::path copy = m_file.parent_path() / base;
     std::error_code ec;
-    for (int n = 1; fs::exists(copy, ec); ++n)
-        copy = m_file.parent_path() /
-               (m_file.filename().string() + ".corrupt-" + stamp + "-" + std::to_string(n));
-    fs::copy_file(m_file, copy, ec);
-    if (ec) {
-        // Cannot read it to copy: move it aside at the first save instead.
-        m_pending_keep = true;
-        m_corrupt_copy = copy;
-        return;
-    }
+    for (int n = 1; fs::exists(copy, ec) || fs::is_symlink(copy, ec); ++n)
+        copy = m_file.parent_path() / (base + "-" + std::to_string(n));
+    return copy;
+}
+
+void LibraryStore::keep_corrupt_file(const std::string* content) {
+    m_corrupt_copy.clear();
     m_pending_keep = false;
-    m_corrupt_copy = copy;
+    if (content) {
+        m_corrupt_copy = existing_copy_of(*content);
+        if (!m_corrupt_copy.empty()) return;
+        const fs::path copy = free_copy_name();
+        const SaveResult r =
+            files::write_atomic(copy, m_file.parent_path() / (m_file.filename().string() + ".corrupt.tmp"), *content);
+        if (r) {
+            m_corrupt_copy = copy;
+            return;
+        }
+        logger().warning("Copie de la bibliothèque illisible impossible ({}) : {}", r.reason(),
+                         r.error);
+    }
+    // No copy: the next save moves the file itself aside (a rename needs no room).
+    m_pending_keep = true;
+}
+
+SaveResult LibraryStore::move_unreadable_aside() {
+    const fs::path copy = free_copy_name();
+    if (::rename(m_file.c_str(), copy.c_str()) == 0) {
+        m_corrupt_copy = copy;
+        m_pending_keep = false;
+        logger().warning("Bibliothèque illisible mise de côté : {}", copy.string());
+        return {};
+    }
+    const int err = errno;
+    std::error_code ec;
+    if (err == ENOENT && !fs::exists(m_file, ec)) {
+        m_pending_keep = false;  // gone meanwhile: nothing left to keep
+        return {};
+    }
+    SaveResult r{err, files::errno_text(err, m_file)};
+    const std::string exc = "OSError: " + r.error;
+    logger().log(log::Level::Error,
+                 fmt::format("Sauvegarde refusée : la bibliothèque illisible {} n'a pas pu être "
+                             "mise de côté ({})",
+                             m_file.string(), r.reason()),
+                 &exc);
+    return r;
 }
 
 Games LibraryStore::load_db() {
@@ -64,10 +117,12 @@ Games LibraryStore::load_db() {
     m_load_failed = false;
     std::error_code ec;
     if (!fs::exists(m_file, ec)) return games;
+    std::string content;
+    bool have_content = false;
     try {
-        std::string content;
         if (!files::read_all(m_file, content))
             throw std::runtime_error("lecture impossible: " + m_file.string());
+        have_content = true;
         auto parsed = json::parse(content);
         if (!parsed.value) throw std::runtime_error(parsed.error);
         Json& data = *parsed.value;
@@ -91,7 +146,7 @@ Games LibraryStore::load_db() {
     } catch (...) {
         const std::string exc = log::Logger::current_exception_text();
         m_load_failed = true;
-        keep_corrupt_file();
+        keep_corrupt_file(have_content ? &content : nullptr);
         const std::string kept =
             m_corrupt_copy.empty() ? std::string("aucune") : m_corrupt_copy.string();
         logger().log(
@@ -99,33 +154,26 @@ Games LibraryStore::load_db() {
             fmt::format("Bibliothèque illisible ({}) : démarrage avec une bibliothèque vide; "
                         "copie conservée : {}{}",
                         m_file.string(), kept,
-                        m_pending_keep ? " (sera déplacée avant la prochaine sauvegarde)" : ""),
+                        m_pending_keep ? " (le fichier sera mis de côté avant la prochaine sauvegarde)" : ""),
             &exc);
         return {};
     }
 }
 
-bool LibraryStore::save_db(const Games& games) {
-    if (m_pending_keep) {
-        std::error_code ec;
-        fs::rename(m_file, m_corrupt_copy, ec);
-        if (!ec || !fs::exists(m_file, ec)) m_pending_keep = false;
-        if (m_pending_keep) {
-            logger().error(
-                "Sauvegarde refusée : la bibliothèque illisible {} n'a pas pu être mise "
-                "de côté",
-                m_file.string());
-            return false;
-        }
-    }
-    const std::string content = dump_games(games);
+SaveResult LibraryStore::save_db(const Games& games) {
+    if (m_pending_keep)
+        if (SaveResult r = move_unreadable_aside(); !r) return r;
     std::error_code ec;
     if (!m_file.parent_path().empty()) fs::create_directories(m_file.parent_path(), ec);
-    std::string err = files::write_atomic(m_file, tmp_file(), content);
-    if (err.empty()) return true;
-    const std::string exc = "OSError: " + err;
-    logger().log(log::Level::Error, "Échec de la sauvegarde atomique de la bibliothèque", &exc);
-    return files::write_direct(m_file, content).empty();
+    SaveResult r = files::write_atomic(m_file, tmp_file(), dump_games(games));
+    if (!r) {
+        const std::string exc = "OSError: " + r.error;
+        logger().log(log::Level::Error,
+                     fmt::format("Échec de la sauvegarde de la bibliothèque ({}) : {} est inchangé",
+                                 r.reason(), m_file.string()),
+                     &exc);
+    }
+    return r;
 }
 
 std::string dump_games(const Games& games) {

@@ -6,8 +6,12 @@
 #include <string>
 
 #include "core/library/game_record.h"
+#include "core/utils/files.h"
 
 namespace orvan::library {
+
+// The outcome of a save: success, or why the file could not be replaced (it is then unchanged).
+using SaveResult = files::WriteResult;
 
 class LibraryStore {
 public:
@@ -15,29 +19,36 @@ public:
 
     // The library as stored. Missing file: empty. Unreadable or invalid file (not UTF-8, not
     // JSON, not an array of objects): ERROR in the log, empty library, and the file is copied
-    // aside as games.json.corrupt-YYYYMMDD-HHMMSS before any save can replace it.
+    // aside as games.json.corrupt-YYYYMMDD-HHMMSS before any save can replace it; one copy per
+    // distinct content (a copy holding the same bytes is reused). A file that cannot be read
+    // at all is moved aside by the next save instead.
     // Fills in memory: a missing `parent` becomes null, a missing `play_time_sec` 0, a missing
     // `added_ts` the file's time minus (n - i).
     Games load_db();
 
-    // Writes the whole library: games.json.tmp, flushed, renamed over games.json; on failure
-    // an ERROR and one direct write. Returns false only when both failed.
-    bool save_db(const Games& games);
+    // Writes the whole library: games.json.tmp, flushed, renamed over games.json (see
+    // files::write_atomic). On failure an ERROR in the log, games.json unchanged, and the
+    // result says why.
+    SaveResult save_db(const Games& games);
 
     const std::filesystem::path& file() const { return m_file; }
     std::filesystem::path tmp_file() const;
-    // The copy kept of the last unreadable file (empty when none).
+    // The existing copy of the last unreadable file (empty when none could be made).
     const std::filesystem::path& corrupt_copy() const { return m_corrupt_copy; }
     // The last load found a file it could not read.
     bool load_failed() const { return m_load_failed; }
 
 private:
-    void keep_corrupt_file();
+    // `content`: the unreadable file's bytes, or none when it could not even be read.
+    void keep_corrupt_file(const std::string* content);
+    std::filesystem::path existing_copy_of(const std::string& content) const;
+    std::filesystem::path free_copy_name() const;
+    SaveResult move_unreadable_aside();
 
     std::filesystem::path m_file;
     std::filesystem::path m_corrupt_copy;
-    bool m_pending_keep = false;
-    bool m_load_failed = false;  // the unreadable file could not be copied yet
+    bool m_pending_keep = false;  // no copy could be made: the next save renames the file
+    bool m_load_failed = false;
 };
 
 // Serialises the library in the file's layout (Python's json.dumps(…, indent=2)).

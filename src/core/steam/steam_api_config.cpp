@@ -237,9 +237,10 @@ bool SteamAPIConfig::save_locked() {
     const std::string text = json::dumps(m_config, 2);
     std::filesystem::path tmp = m_config_file;
     tmp += ".tmp";
-    const std::string error = files::write_atomic(m_config_file, tmp, text);
-    if (!error.empty()) {
-        logger().error("Erreur lors de la sauvegarde de la config Steam : {}", error);
+    const files::WriteResult saved = files::write_atomic(m_config_file, tmp, text);
+    if (!saved) {
+        logger().error("Erreur lors de la sauvegarde de la config Steam ({}) : {}", saved.reason(),
+                       saved.error);
         return false;
     }
     return true;

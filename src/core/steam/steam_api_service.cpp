@@ -336,10 +336,15 @@ void SteamAPIService::_save_cache() {
 }
 
 void SteamAPIService::save_cache_locked() {
+    // Unique temporary names keep two programs saving at once apart; those of a killed save
+    // are removed here.
+    files::remove_stale_temps(m_cache_file, ".tmp-");
     fs::path tmp = m_cache_file;
     tmp += ".tmp-" + text::uuid4_hex().substr(0, 12);
-    const std::string error = files::write_atomic(m_cache_file, tmp, json::dumps(m_cache, 2));
-    if (!error.empty()) logger().error("Erreur lors de la sauvegarde du cache Steam : {}", error);
+    const files::WriteResult saved = files::write_atomic(m_cache_file, tmp, json::dumps(m_cache, 2));
+    if (!saved)
+        logger().error("Erreur lors de la sauvegarde du cache Steam ({}) : {}", saved.reason(),
+                       saved.error);
 }
 
 void SteamAPIService::clear_cache() {

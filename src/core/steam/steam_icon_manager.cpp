@@ -108,11 +108,13 @@ bool SteamIconManager::_download_image(const std::string& url, const fs::path& d
                                  destination.string());
                 return false;
             }
+            files::remove_stale_temps(destination, ".part-");
             fs::path tmp = destination;
             tmp += ".part-" + text::uuid4_hex().substr(0, 12);
-            const std::string error = files::write_atomic(destination, tmp, r.body);
-            if (!error.empty()) {
-                logger().error("Erreur lors du téléchargement de l'image {} : {}", url, error);
+            const files::WriteResult saved = files::write_atomic(destination, tmp, r.body);
+            if (!saved) {
+                logger().error("Erreur lors du téléchargement de l'image {} ({}) : {}", url,
+                               saved.reason(), saved.error);
                 return false;
             }
             if (!usable_file(destination)) {

@@ -19,27 +19,27 @@ Json PrefsStore::_load_prefs() const {
     return std::move(*r.value);
 }
 
-bool PrefsStore::_save_prefs(const Json& prefs) const {
-    std::string err;
+files::WriteResult PrefsStore::write(const Json& prefs) const {
+    files::WriteResult r;
     try {
         const fs::path dir = m_file.parent_path();
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec) {
-            err = files::errno_text(ec.value(), dir);
+            r = {ec.value(), files::errno_text(ec.value(), dir)};
         } else {
             fs::path tmp = m_file;
             tmp += ".tmp";
-            err = files::write_atomic(m_file, tmp, json::dumps(prefs, 2));
+            r = files::write_atomic(m_file, tmp, json::dumps(prefs, 2));
         }
     } catch (const std::exception& e) {
-        err = e.what();
+        r = {0, e.what()};
     }
-    if (err.empty()) return true;
-    const std::string line =
-        "[" + clock::iso_local(std::chrono::system_clock::now()) + "] SAVE FAIL: " + err + "\n";
+    if (r) return r;
+    const std::string line = "[" + clock::iso_local(std::chrono::system_clock::now()) +
+                             "] SAVE FAIL: " + r.error + "\n";
     (void)files::append(error_log(), line);
-    return false;
+    return r;
 }
 
 std::string PrefsStore::_get_last_icon_dir(const platform::Os& os) const {
@@ -62,16 +62,16 @@ void PrefsStore::_set_last_icon_dir(const std::string& path) const {
     }
 }
 
-bool PrefsStore::set(const std::string& key, const Json& value) const {
+files::WriteResult PrefsStore::set(const std::string& key, const Json& value) const {
     Json p = _load_prefs();
     p[key] = value;
-    return _save_prefs(p);
+    return write(p);
 }
 
-bool PrefsStore::unset(const std::string& key) const {
+files::WriteResult PrefsStore::unset(const std::string& key) const {
     Json p = _load_prefs();
     p.erase(key);
-    return _save_prefs(p);
+    return write(p);
 }
 
 std::optional<Json> PrefsStore::get(const std::string& key) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/utils/files.h"
 #include "core/utils/json.h"
 
 namespace orvan::platform {
@@ -25,9 +26,12 @@ public:
     // The preferences object; empty when the file is missing, unreadable, not valid JSON or
     // not an object.
     Json _load_prefs() const;
-    // Writes the whole object (temp file in DATA_DIR, flushed, renamed over prefs.json).
-    // On failure appends a line to prefs_error.log and returns false.
-    bool _save_prefs(const Json& prefs) const;
+    // Writes the whole object (temp file in DATA_DIR, flushed, renamed over prefs.json; see
+    // files::write_atomic). On failure appends a line to prefs_error.log and returns false;
+    // prefs.json is then unchanged.
+    bool _save_prefs(const Json& prefs) const { return write(prefs).ok(); }
+    // `_save_prefs` telling why a save failed.
+    files::WriteResult write(const Json& prefs) const;
 
     // The folder icon pickers open in: `last_icon_dir` when it names an existing folder,
     // else `<home>/Pictures`; "" when the home folder is unknown.
@@ -35,8 +39,8 @@ public:
     void _set_last_icon_dir(const std::string& path) const;
 
     // Read-modify-write helpers: one key set or removed, every other key kept.
-    bool set(const std::string& key, const Json& value) const;
-    bool unset(const std::string& key) const;
+    files::WriteResult set(const std::string& key, const Json& value) const;
+    files::WriteResult unset(const std::string& key) const;
     std::optional<Json> get(const std::string& key) const;
 
     // Typed reads with a default for a missing or wrongly typed value.

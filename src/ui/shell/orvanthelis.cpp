@@ -54,8 +54,11 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 1. Translucent window, no automatic background fill.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    // 2. The library and the view state.
+    // 2. The library and the view state; an unreadable file is said once, over the shown window.
+    m_library.set_save_failed_handler([this](const library::SaveResult& r) { _report_save_failure(r); });
     m_library.load();
+    if (m_library.store().load_failed())
+        QTimer::singleShot(0, this, guard([this] { _report_unreadable_library(); }));
     // 3. Title and size.
     setWindowTitle(QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
     resize(kWindowWidth, kWindowHeight);
@@ -587,6 +590,27 @@ void OrvanThelis::launch_selected() {
         logger().exception("Erreur de lancement");
         prompts().critical(this, app_title(), qs(library::launch_error_text(e.what())));
     }
+}
+
+void OrvanThelis::_report_save_failure(const library::SaveResult& r) {
+    prompts().critical(this, app_title(),
+                       QStringLiteral("Impossible d'enregistrer la bibliothèque (%1) ; le fichier est inchangé:\n")
+                               .arg(qs(r.reason())) +
+                           qs(m_library.store().file().string()));
+}
+
+void OrvanThelis::_report_unreadable_library() {
+    const library::LibraryStore& store = m_library.store();
+    const QString start = QStringLiteral("La bibliothèque est illisible : OrvanThelis démarre avec une bibliothèque vide. ");
+    if (!store.corrupt_copy().empty())
+        prompts().critical(this, app_title(),
+                           start + QStringLiteral("Le fichier illisible est conservé dans:\n") +
+                               qs(store.corrupt_copy().string()));
+    else
+        prompts().critical(this, app_title(),
+                           start + QStringLiteral("Aucune copie n'a pu en être faite ; il sera mis de côté avant la "
+                                                  "prochaine sauvegarde:\n") +
+                               qs(store.file().string()));
 }
 
 void OrvanThelis::scan_all() {

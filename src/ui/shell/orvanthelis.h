@@ -67,6 +67,10 @@ public:
     QSet<QString> _get_selected_ids() const;
     void launch_selected();
     void add_dropped_paths(const QStringList& paths);
+    // The box of a failed library save, saying why (the file is then unchanged).
+    void _report_save_failure(const library::SaveResult& r);
+    // The one box of a start on an unreadable library, naming the copy kept.
+    void _report_unreadable_library();
 
     // ---- scans -------------------------------------------------------------------------------
     void scan_all();

@@ -370,13 +370,14 @@ bool LayoutController::_manual_save_layout() {
     if (m_w.search) p["search"] = m_w.search->text().toStdString();
     if (m_hooks.chip_filter) p["chip_filter"] = m_hooks.chip_filter().toStdString();
     if (m_w.theme_box) p["theme"] = m_w.theme_box->currentText().toStdString();
-    if (m_prefs._save_prefs(p)) {
+    const files::WriteResult saved = m_prefs.write(p);
+    if (saved) {
         set_status(QStringLiteral("Organisation enregistrée."));
         return true;
     }
-    m_prompts.warning(
-        m_w.window, app_title(),
-        QStringLiteral("Impossible d’écrire:\n") + QString::fromStdString(m_prefs.file().string()));
+    m_prompts.warning(m_w.window, app_title(),
+                      QStringLiteral("Impossible d’écrire (%1):\n").arg(QString::fromStdString(saved.reason())) +
+                          QString::fromStdString(m_prefs.file().string()));
     return false;
 }
 

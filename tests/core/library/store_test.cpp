@@ -8,6 +8,7 @@
 #include "core/library/manual_add.h"
 #include "core/library/store.h"
 #include "support/log_capture.h"
+#include "support/scratch_mount.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -101,12 +102,51 @@ TEST_F(StoreTest, UnreadableFilesGiveAnEmptyLibraryAreLoggedAndKeptAside) {
     }
 }
 
-TEST_F(StoreTest, FailedAtomicSaveFallsBackToADirectWrite) {
-    fs::create_directories(p.data_dir / "games.json.tmp");  // the temp file cannot be created
+TEST_F(StoreTest, RepeatedReadsOfOneUnreadableFileKeepOneCopy) {
+    write_text(p.db_file, "[{\"id\": ");
+    for (int i = 0; i < 3; ++i) {
+        LibraryStore s(p.db_file);
+        EXPECT_TRUE(s.load_db().empty());
+        ASSERT_EQ(corrupt_copies(p.data_dir).size(), 1u) << "read " << i;
+        EXPECT_EQ(s.corrupt_copy(), corrupt_copies(p.data_dir)[0]) << "the copy named is the one that exists";
+    }
+    // Another unreadable content gets its own copy; reading either again adds none.
+    write_text(p.db_file, "{}");
+    LibraryStore second(p.db_file);
+    second.load_db();
+    EXPECT_EQ(corrupt_copies(p.data_dir).size(), 2u);
+    EXPECT_EQ(read_text(second.corrupt_copy()), "{}");
+    write_text(p.db_file, "[{\"id\": ");
+    LibraryStore third(p.db_file);
+    third.load_db();
+    EXPECT_EQ(corrupt_copies(p.data_dir).size(), 2u);
+    EXPECT_EQ(read_text(third.corrupt_copy()), "[{\"id\": ");
+}
+
+TEST(StoreOnFullDisk, ACopyThatCannotBeMadeIsNotLeftAndTheFileIsMovedAsideAtTheNextSave) {
+    TestEnv env;
+    const fs::path dir = env.root() / "disk";
+    auto disk = orvan::testing::ScratchMount::tmpfs(dir, 256 * 1024);
+    ORVAN_REQUIRE_MOUNT(disk);
+    const std::string broken = "[" + std::string(60000, ' ') + "{";
+    write_text(dir / "games.json", broken);
+    orvan::testing::fill_disk(dir, 16 * 1024);
+    LibraryStore s(dir / "games.json");
     orvan::testing::LogCapture capture;
-    ASSERT_TRUE(store.save_db({make_record({.id = "x", .name = "Élan", .platform = "GOG"})}));
-    EXPECT_NE(read_text(p.db_file).find("\"name\": \"Élan\""), std::string::npos) << "letters, not escapes";
-    EXPECT_NE(capture.text().find("[ERROR]"), std::string::npos);
+    EXPECT_TRUE(s.load_db().empty());
+    EXPECT_TRUE(s.load_failed());
+    EXPECT_TRUE(corrupt_copies(dir).empty()) << "no partial copy";
+    EXPECT_TRUE(s.corrupt_copy().empty()) << "no copy is named that does not exist";
+    EXPECT_NE(capture.text().find("copie conservée : aucune"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "games.json and the filler";
+
+    // The save renames the unreadable file (no room needed), then writes the new library.
+    ASSERT_TRUE(s.save_db({make_record({.id = "n", .name = "Nouveau", .platform = "Custom"})}));
+    const auto copies = corrupt_copies(dir);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(s.corrupt_copy(), copies[0]);
+    EXPECT_EQ(read_text(copies[0]), broken);
+    EXPECT_NE(read_text(dir / "games.json").find("Nouveau"), std::string::npos);
 }
 
 TEST(Identifiers, PathHashesAndRandomIds) {

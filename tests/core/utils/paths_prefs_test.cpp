@@ -77,7 +77,7 @@ TEST_F(PrefsTest, KeysKeepTheirOrderUnknownKeysSurviveAccentsStayLetters) {
 
 TEST_F(PrefsTest, FailedSaveKeepsThePreviousContentAndLogsTheFailure) {
     ASSERT_TRUE(store.set("keep", 1));
-    fs::create_directories(p.prefs_file.string() + ".tmp");  // the temp file cannot be written
+    fs::create_directories(p.prefs_file.string() + ".tmp/bloque");  // the temp file cannot be written
     EXPECT_FALSE(store.set("keep", 2));
     EXPECT_EQ(read_text(p.prefs_file), "{\n  \"keep\": 1\n}");
     const std::string log = read_text(p.data_dir / "prefs_error.log");

@@ -24,6 +24,10 @@ struct WindowFixture {
     std::unique_ptr<ui::OrvanThelis> open(const library::Games& lib,
                                           const std::filesystem::path& background = {}) {
         library::LibraryStore(p.db_file).save_db(lib);
+        return open_existing(background);
+    }
+    // The same over the library file as it is on disk.
+    std::unique_ptr<ui::OrvanThelis> open_existing(const std::filesystem::path& background = {}) {
         ui::AppContext ctx;
         ctx.paths = p;
         ctx.safe_mode = true;

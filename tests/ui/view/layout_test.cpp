@@ -513,7 +513,7 @@ TEST(LayoutSave, KeysAreWrittenOthersKeptAndAFailedWriteIsShown) {
     ASSERT_EQ(f.prompts.shown.size(), 1u);
     EXPECT_EQ(f.prompts.shown[0].kind, "warning");
     EXPECT_EQ(f.prompts.shown[0].title, "OrvanThelis");
-    EXPECT_EQ(f.prompts.shown[0].text, "Impossible d’écrire:\n" + f.prefs_file.string());
+    EXPECT_EQ(f.prompts.shown[0].text, "Impossible d’écrire (un dossier porte ce nom):\n" + f.prefs_file.string());
     f.ctl->_auto_save_now();
     EXPECT_EQ(f.status->text(), QStringLiteral("Prêt."));
     EXPECT_EQ(f.search->text(), QStringLiteral("Élan")) << "the layout stays on screen";
