@@ -239,8 +239,8 @@ bool SteamAPIConfig::save_locked() {
     tmp += ".tmp";
     const files::WriteResult saved = files::write_atomic(m_config_file, tmp, text);
     if (!saved) {
-        logger().error("Erreur lors de la sauvegarde de la config Steam ({}) : {}", saved.reason(),
-                       saved.error);
+        logger().error("Erreur lors de la sauvegarde de la config Steam : {} ({})", saved.error,
+                       saved.reason());
         return false;
     }
     return true;

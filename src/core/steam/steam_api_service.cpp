@@ -343,8 +343,8 @@ void SteamAPIService::save_cache_locked() {
     tmp += ".tmp-" + text::uuid4_hex().substr(0, 12);
     const files::WriteResult saved = files::write_atomic(m_cache_file, tmp, json::dumps(m_cache, 2));
     if (!saved)
-        logger().error("Erreur lors de la sauvegarde du cache Steam ({}) : {}", saved.reason(),
-                       saved.error);
+        logger().error("Erreur lors de la sauvegarde du cache Steam : {} ({})", saved.error,
+                       saved.reason());
 }
 
 void SteamAPIService::clear_cache() {

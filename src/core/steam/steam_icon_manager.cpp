@@ -113,8 +113,8 @@ bool SteamIconManager::_download_image(const std::string& url, const fs::path& d
             tmp += ".part-" + text::uuid4_hex().substr(0, 12);
             const files::WriteResult saved = files::write_atomic(destination, tmp, r.body);
             if (!saved) {
-                logger().error("Erreur lors du téléchargement de l'image {} ({}) : {}", url,
-                               saved.reason(), saved.error);
+                logger().error("Erreur lors du téléchargement de l'image {} : {} ({})", url,
+                               saved.error, saved.reason());
                 return false;
             }
             if (!usable_file(destination)) {
