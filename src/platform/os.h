@@ -92,10 +92,15 @@ public:
     virtual long process_id() const = 0;
 
     // ---- shell and processes (side effects: recorded by the test backend) --------------
-    // The shell's "open" action on a URI, a file or a folder.
+    // The shell's "open" action on a URI, a file or a folder. Where an opener program carries
+    // it out, its verdict is awaited a few seconds at most (one still running by then counts as
+    // success), so a target nothing can open fails here: the call may block that long, and the
+    // UI calls it off its thread.
     virtual OpResult shell_open(const std::string& target);
     // Starts a program detached from this process (own session), with its arguments and its
-    // working folder (empty: inherit). Windows programs run through wine off Windows.
+    // working folder (empty: inherit). Windows programs run through wine off Windows; wine is
+    // awaited like the opener, so a program it refuses at once fails here (and the call may
+    // block as long).
     virtual OpResult start_process(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& workdir);
     // Turns the computer off now.

@@ -1,6 +1,7 @@
 // orvanthelis-cli search and launch.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -67,4 +68,29 @@ TEST(CliLaunch, LaunchesCountsAndSavesOrRefusesClearly) {
     EXPECT_EQ(cli_run({"launch", "f"}).code, 1);
     EXPECT_EQ(cli_run({"launch", "inconnu"}).code, 1);
     EXPECT_EQ(cli_run({"launch"}).code, 2);
+}
+
+TEST(CliLaunch, TheOpenersVerdictDecidesTheExitCode) {
+    TestEnv env;
+    seed(env);
+    ScopedRecordingOs os;
+    const auto db = env.app_paths().db_file;
+    const std::string before = read_text(db);
+    os.os().use_opener(platform::OpenerSettings{
+        write_fake_program(env.work(), "refuse", 2, "xdg-open: no method available for opening 'steam://rungameid/1'")
+            .string(),
+        std::chrono::milliseconds(3000)});
+    auto failed = cli_run({"launch", "z"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err,
+              "Erreur de lancement:\nimpossible d'ouvrir « steam://rungameid/1 » : "
+              "xdg-open: no method available for opening 'steam://rungameid/1' (code de sortie 2)\n");
+    EXPECT_EQ(read_text(db), before) << "a refused open counts nothing";
+
+    os.os().use_opener(platform::OpenerSettings{write_fake_program(env.work(), "accept", 0).string(),
+                                                std::chrono::milliseconds(3000)});
+    auto ok = cli_run({"launch", "z"});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(library::find_by_id(library::LibraryStore(db).load_db(), "z")->play_count(), 1);
 }

@@ -1,5 +1,7 @@
 #include "support/recording_os.h"
 
+#include <fstream>
+
 namespace orvan::testing {
 
 bool RecordingOs::set_app_user_model_id(std::string_view id) {
@@ -25,8 +27,20 @@ platform::OpResult RecordingOs::outcome() {
     return r;
 }
 
+void RecordingOs::use_opener(std::optional<platform::OpenerSettings> opener) {
+    if (opener) set_opener(*opener);
+    std::lock_guard lock(m_mutex);
+    m_use_opener = opener.has_value();
+}
+
 platform::OpResult RecordingOs::shell_open(const std::string& target) {
     record("shell_open: " + target);
+    bool carry_out = false;
+    {
+        std::lock_guard lock(m_mutex);
+        carry_out = m_use_opener && m_fail_next.empty();
+    }
+    if (carry_out) return LinuxOs::shell_open(target);
     return outcome();
 }
 
@@ -69,6 +83,25 @@ std::vector<std::string> RecordingOs::calls() const {
 void RecordingOs::record(std::string line) {
     std::lock_guard lock(m_mutex);
     m_calls.push_back(std::move(line));
+}
+
+std::filesystem::path write_fake_program(const std::filesystem::path& dir, const std::string& name, int code,
+                                         const std::string& message, double sleep_s) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir);
+    const fs::path script = dir / name;
+    // The message goes through printf's %s, so it is printed exactly as given.
+    std::string quoted;
+    for (char c : message) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    std::ofstream out(script, std::ios::binary | std::ios::trunc);
+    out << "#!/bin/sh\n"
+        << "printf '%s\\n' \"$*\" >> \"$0.args\"\n";
+    if (!message.empty()) out << "printf '%s\\n' '" << quoted << "' >&2\n";
+    if (sleep_s > 0) out << "sleep " << sleep_s << "\n";
+    out << "exit " << code << "\n";
+    out.close();
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return script;
 }
 
 ScopedRecordingOs::ScopedRecordingOs() {

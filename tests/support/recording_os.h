@@ -2,7 +2,9 @@
 // The test backend of the OS layer: real data (environment, folders, files) but every side
 // effect that must never really happen on a test machine is only recorded.
 
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ public:
     platform::OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
     platform::OpResult send_input(const std::vector<platform::InputEvent>& events) override;
     void fail_next(std::string error);
+    // From now on a shell open is also carried out after being recorded, by the opener named
+    // here (a fake opener of the test, see write_fake_program); no value: recorded only.
+    void use_opener(std::optional<platform::OpenerSettings> opener);
 
     // "call: argument" lines, in order.
     std::vector<std::string> calls() const;
@@ -33,8 +38,15 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
     std::string m_fail_next;
+    bool m_use_opener = false;
     platform::OpResult outcome();
 };
+
+// Writes the executable script `dir/name`: it appends its arguments as one line to
+// `dir/name.args`, prints `message` on standard error, sleeps `sleep_s` seconds and exits with
+// `code`. A fake opener, wine or game for the tests.
+std::filesystem::path write_fake_program(const std::filesystem::path& dir, const std::string& name, int code,
+                                         const std::string& message = {}, double sleep_s = 0);
 
 // Installs a RecordingOs for the scope and gives it back; restores the previous backend.
 class ScopedRecordingOs {

@@ -114,7 +114,7 @@ std::string launch_error_text(const std::string& error) {
     return "Erreur de lancement:\n" + error;
 }
 
-LaunchOutcome launch_game(GameRecord& g, platform::Os& os, clock::TimePoint now) {
+LaunchOutcome prepare_launch(const GameRecord& g) {
     LaunchOutcome out;
     if (g.is_folder()) {
         out.status = LaunchOutcome::Status::Folder;
@@ -130,25 +130,52 @@ LaunchOutcome launch_game(GameRecord& g, platform::Os& os, clock::TimePoint now)
             return out;
         }
         out.action = plan_launch(command, g.args(), g.workdir());
-        const LaunchAction& a = *out.action;
-        const platform::OpResult res =
-            a.via_shell() ? os.shell_open(a.target) : os.start_process(a.target, a.args, a.workdir);
-        if (!res.ok) {
-            out.error = res.error.empty() ? std::string("échec du démarrage") : res.error;
-            lg.error("Erreur de lancement: {}", out.error);
-            return out;
-        }
-        g.set("play_count", g.integer("play_count", 0) + 1);
-        g.set("last_played", clock::format_local(now, "%Y-%m-%d %H:%M:%S"));
-        out.status = LaunchOutcome::Status::Started;
-        lg.info("Jeu lancé sans minimisation automatique");
-        if (a.via_shell()) lg.info("Jeu lancé sans processus surveillable");
+        out.status = LaunchOutcome::Status::Planned;
     } catch (const std::exception& e) {
         lg.exception("Erreur de lancement: {}", e.what());
         out.status = LaunchOutcome::Status::Failed;
         out.error = e.what();
     }
     return out;
+}
+
+platform::OpResult start_launch(const LaunchAction& a, platform::Os& os) {
+    try {
+        return a.via_shell() ? os.shell_open(a.target) : os.start_process(a.target, a.args, a.workdir);
+    } catch (const std::exception& e) {
+        return platform::OpResult::failure(e.what());
+    }
+}
+
+LaunchOutcome finish_launch(GameRecord& g, LaunchOutcome planned, const platform::OpResult& started,
+                            clock::TimePoint now) {
+    LaunchOutcome out = std::move(planned);
+    if (out.status != LaunchOutcome::Status::Planned || !out.action) return out;
+    const auto& lg = logger();
+    out.status = LaunchOutcome::Status::Failed;
+    if (!started.ok) {
+        out.error = started.error.empty() ? std::string("échec du démarrage") : started.error;
+        lg.error("Erreur de lancement: {}", out.error);
+        return out;
+    }
+    try {
+        g.set("play_count", g.integer("play_count", 0) + 1);
+        g.set("last_played", clock::format_local(now, "%Y-%m-%d %H:%M:%S"));
+        out.status = LaunchOutcome::Status::Started;
+        lg.info("Jeu lancé sans minimisation automatique");
+        if (out.action->via_shell()) lg.info("Jeu lancé sans processus surveillable");
+    } catch (const std::exception& e) {
+        lg.exception("Erreur de lancement: {}", e.what());
+        out.error = e.what();
+    }
+    return out;
+}
+
+LaunchOutcome launch_game(GameRecord& g, platform::Os& os, clock::TimePoint now) {
+    LaunchOutcome planned = prepare_launch(g);
+    if (planned.status != LaunchOutcome::Status::Planned) return planned;
+    const platform::OpResult started = start_launch(*planned.action, os);
+    return finish_launch(g, std::move(planned), started, now);
 }
 
 }  // namespace orvan::library

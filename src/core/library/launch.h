@@ -5,7 +5,8 @@
 // of the library); the decision itself is a pure function of the record and the file system.
 //
 // Saving the library and re-filtering the view after a launch are the caller's job (the launch
-// changes `play_count` and `last_played` in place only when the start went through).
+// changes `play_count` and `last_played` in place only when the start went through). The start
+// itself may run on another thread (see prepare_launch).
 
 #include <optional>
 #include <string>
@@ -14,10 +15,7 @@
 
 #include "core/library/game_record.h"
 #include "core/utils/clock.h"
-
-namespace orvan::platform {
-class Os;
-}
+#include "platform/os.h"
 
 namespace orvan::library {
 
@@ -55,6 +53,7 @@ std::optional<LaunchAction> plan_launch(const GameRecord& g);
 
 struct LaunchOutcome {
     enum class Status {
+        Planned,  // planned, not started yet (`action` says how it will be)
         Started,  // the shell or the process start went through; the launch is recorded
         Folder,   // a folder: nothing to launch, nothing logged
         Failed,   // the start failed: the record is unchanged; `error` says why
@@ -69,10 +68,21 @@ struct LaunchOutcome {
 // The text of the box shown when a launch fails: "Erreur de lancement:" + line break + error.
 std::string launch_error_text(const std::string& error);
 
-// Launches the entry through `os`: logs "Launch: {name} | {cmd} {args}", starts it, and on
-// success adds one to `play_count` and sets `last_played` to `now` in local time
-// ("%Y-%m-%d %H:%M:%S"), then logs the launch lines. A failure is logged and leaves the record
-// as it was. The caller then saves the library and re-filters the view.
+// A launch in three steps, so that a window can wait for the start off its UI thread (the OS
+// layer waits a few seconds for the opener's verdict):
+// 1. UI thread: logs "Launch: {name} | {cmd} {args}" and plans the start: Planned with the
+//    action, Folder, or Failed (logged) when there is nothing to start.
+LaunchOutcome prepare_launch(const GameRecord& g);
+// 2. Any thread: starts the planned action through `os`; may block while the OS layer waits.
+platform::OpResult start_launch(const LaunchAction& a, platform::Os& os);
+// 3. UI thread: on success adds one to `play_count`, sets `last_played` to `now` in local time
+//    ("%Y-%m-%d %H:%M:%S") and logs the launch lines; a failure is logged and leaves the record
+//    as it was.
+LaunchOutcome finish_launch(GameRecord& g, LaunchOutcome planned, const platform::OpResult& started,
+                            clock::TimePoint now = std::chrono::system_clock::now());
+
+// The three steps in a row on the calling thread. The caller then saves the library and
+// re-filters the view.
 LaunchOutcome launch_game(GameRecord& g, platform::Os& os,
                           clock::TimePoint now = std::chrono::system_clock::now());
 

@@ -1,12 +1,27 @@
 #pragma once
 // The Linux backend of the OS layer. Thread-safe.
 
+#include <chrono>
+#include <mutex>
+#include <string>
+
 #include "platform/os.h"
 
 namespace orvan::platform {
 
+// The program that carries out the shell's "open" action, and how long it (and wine, for a
+// Windows program) is waited for before a start counts as done.
+struct OpenerSettings {
+    std::string program = "xdg-open";
+    std::chrono::milliseconds verdict_wait{4000};
+};
+
 class LinuxOs : public Os {
 public:
+    // The opener and the wait (xdg-open and 4 s unless changed; tests name a fake opener).
+    void set_opener(OpenerSettings settings);
+    OpenerSettings opener() const;
+
     std::optional<std::filesystem::path> home_dir() const override;
     std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override;
     std::filesystem::path executable_path() const override;
@@ -16,7 +31,8 @@ public:
     std::string platform_description() const override;
     long process_id() const override;
 
-    // process.cpp
+    // process.cpp: targets go to the opener and Windows programs to wine; both are waited for
+    // at most the opener's wait, and one that ends in failure by then fails the call.
     OpResult shell_open(const std::string& target) override;
     OpResult start_process(const std::string& program, const std::vector<std::string>& args,
                            const std::string& workdir) override;
@@ -51,6 +67,10 @@ public:
                               const std::string& secret) override;
     std::optional<std::string> credential_read(const std::string& service, const std::string& account) const override;
     OpResult credential_delete(const std::string& service, const std::string& account) override;
+
+private:
+    mutable std::mutex m_opener_mutex;
+    OpenerSettings m_opener;
 };
 
 // The program that runs `program` off Windows: wine for .exe/.bat/.cmd when wine is on PATH.

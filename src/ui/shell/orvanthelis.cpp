@@ -569,29 +569,6 @@ QSet<QString> OrvanThelis::_get_selected_ids() const {
     return m_grid_ctl ? m_grid_ctl->_get_selected_ids() : QSet<QString>();
 }
 
-void OrvanThelis::launch_selected() {
-    library::GamePtr g = selected_game();
-    if (!g || g->is_folder()) return;
-    // The notice comes first, so it shows even when the start then fails.
-    _show_launch_toast(QStringLiteral("Lancement en cours…\n") + qs(g->name()), 1800);
-    try {
-        const auto outcome = library::launch_game(*g, platform::os());
-        if (!outcome.ok()) {
-            prompts().critical(this, app_title(), qs(library::launch_error_text(outcome.error)));
-            return;
-        }
-        m_library.save();
-        apply_filters(false);
-        // The launched entry stays the current one, so Return launches it again.
-        if (m_grid_ctl && m_grid) {
-            if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(qs(g->id()))) m_grid->setCurrentItem(it);
-        }
-    } catch (const std::exception& e) {
-        logger().exception("Erreur de lancement");
-        prompts().critical(this, app_title(), qs(library::launch_error_text(e.what())));
-    }
-}
-
 void OrvanThelis::_report_save_failure(const library::SaveResult& r) {
     prompts().critical(this, app_title(),
                        QStringLiteral("Impossible d'enregistrer la bibliothèque (%1) ; le fichier est inchangé:\n")

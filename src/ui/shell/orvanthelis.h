@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/library/launch.h"
 #include "core/library/library.h"
 #include "core/utils/prefs.h"
 #include "core/view/filter.h"
@@ -65,7 +66,11 @@ public:
     library::GamePtr _get_by_id(const std::string& id) const { return m_library._get_by_id(id); }
     library::GamePtr selected_game() const;
     QSet<QString> _get_selected_ids() const;
+    // Shows the notice and starts the selected entry; the launch is counted (or the error box
+    // shown) once the start has given its verdict, a few seconds at most, off the UI thread.
     void launch_selected();
+    // Launches started and not yet concluded.
+    int launches_pending() const { return m_launches_pending; }
     void add_dropped_paths(const QStringList& paths);
     // The box of a failed library save, saying why (the file is then unchanged).
     void _report_save_failure(const library::SaveResult& r);
@@ -150,6 +155,7 @@ private:
     void not_available_yet(const QString& what);
     void make_layout_controller();
     view::FilterInputs filter_inputs() const;
+    void _finish_launch(const std::string& id, library::LaunchOutcome planned, const platform::OpResult& started);
 
     AppContext m_ctx;
     prefs::PrefsStore m_prefs;
@@ -170,6 +176,7 @@ private:
     bool m_paused = false;
     bool m_animations_paused = false;
     QPointer<LaunchToast> m_toast;
+    int m_launches_pending = 0;
 
     // Widgets.
     QLabel* m_bg_label = nullptr;

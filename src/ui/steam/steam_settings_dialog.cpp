@@ -23,6 +23,7 @@
 #include "platform/os.h"
 #include "ui/prompts.h"
 #include "ui/shell/orvan_application.h"
+#include "ui/off_ui_thread.h"
 #include "ui/steam/steam_workers.h"
 
 namespace orvan::ui {
@@ -260,8 +261,15 @@ void SteamSettingsDialog::show_api_help() {
             "\n5. Cliquez sur 'Register' pour obtenir votre clé API"
             "\n\n⚠️ Important : Gardez votre clé API secrète et ne la partagez jamais !");
     if (!ask_open_link(m_prompts, this, QStringLiteral("Aide - Clé API Steam"), text)) return;
-    const platform::OpResult r = platform::os().shell_open(url.toStdString());
-    if (!r.ok) logger().warning("Impossible d'ouvrir la page de la clé API Steam : {}", r.error);
+    // The opener's verdict can take seconds: it is awaited off the UI thread.
+    run_off_ui_thread(
+        this, [target = url.toStdString()] { return platform::os().shell_open(target); },
+        [this](const platform::OpResult& r) {
+            if (r.ok) return;
+            logger().warning("Impossible d'ouvrir la page de la clé API Steam : {}", r.error);
+            m_prompts.critical(this, app_title(),
+                               QStringLiteral("Impossible d'ouvrir la page de la clé API Steam:\n") + qs(r.error));
+        });
 }
 
 void SteamSettingsDialog::show_steam_id_help() {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 
 #include "core/library/store.h"
 #include "qt_support/scripted_prompts.h"
@@ -44,31 +47,61 @@ TEST(WindowLaunch, StoreUriGoesToTheShellAndIsCountedAndSaved) {
     select_id(*w, "s");
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w->grid(), Qt::Key_Return);
+    ASSERT_NE(w->latest_toast(), nullptr);
+    EXPECT_EQ(w->latest_toast()->text(), QStringLiteral("Lancement en cours…\nPortail"));
+    EXPECT_EQ(w->latest_toast()->duration_ms(), 1800);
+    ORVAN_WAIT_FOR(w->launches_pending() == 0, 2000);
     EXPECT_EQ(f.os.os().calls(), std::vector<std::string>{"shell_open: steam://rungameid/400"});
     auto g = w->_get_by_id("s");
     EXPECT_EQ(g->play_count(), 1);
     EXPECT_EQ(g->str("last_played").size(), 19u);
     EXPECT_NE(read_text(f.p.db_file).find("\"play_count\": 1"), std::string::npos) << "saved at once";
-    ASSERT_NE(w->latest_toast(), nullptr);
-    EXPECT_EQ(w->latest_toast()->text(), QStringLiteral("Lancement en cours…\nPortail"));
-    EXPECT_EQ(w->latest_toast()->duration_ms(), 1800);
 }
 
-TEST(WindowLaunch, FailureShowsTheErrorBoxAndCountsNothing) {
+TEST(WindowLaunch, AnOpenerThatFailsShowsItsReasonAndCountsNothing) {
     Fixture f;
     auto w = f.make({library::make_record({.id = "x", .name = "Absent", .platform = "Custom",
                                            .command = "/nulle/part/jeu.exe"})});
     const std::string before = read_text(f.p.db_file);
+    f.os.os().use_opener(platform::OpenerSettings{
+        write_fake_program(f.env.work(), "opener", 2, "xdg-open: file '/nulle/part/jeu.exe' does not exist").string(),
+        std::chrono::milliseconds(3000)});
     select_id(*w, "x");
-    f.os.os().fail_next("introuvable");
     w->launch_selected();
+    EXPECT_NE(w->latest_toast(), nullptr) << "the notice shows even when the start fails";
+    ORVAN_WAIT_FOR(!f.prompts->shown.empty(), 3000);
     ASSERT_EQ(f.prompts->shown.size(), 1u);
     EXPECT_EQ(f.prompts->shown[0].kind, "critical");
     EXPECT_EQ(f.prompts->shown[0].title, "OrvanThelis");
-    EXPECT_EQ(f.prompts->shown[0].text, "Erreur de lancement:\nintrouvable");
+    EXPECT_EQ(f.prompts->shown[0].text,
+              "Erreur de lancement:\nimpossible d'ouvrir « /nulle/part/jeu.exe » : "
+              "xdg-open: file '/nulle/part/jeu.exe' does not exist (code de sortie 2)");
     EXPECT_EQ(w->_get_by_id("x")->play_count(), 0);
     EXPECT_EQ(read_text(f.p.db_file), before);
-    EXPECT_NE(w->latest_toast(), nullptr) << "the notice shows even when the start fails";
+}
+
+TEST(WindowLaunch, ASlowOpenerNeverFreezesTheWindowAndCountsAfterTheWait) {
+    Fixture f;
+    auto w = f.make({library::make_record({.id = "s", .name = "Lent", .platform = "Steam",
+                                           .command = "steam://rungameid/7"})});
+    f.os.os().use_opener(platform::OpenerSettings{
+        write_fake_program(f.env.work(), "opener", 0, "", 5).string(), std::chrono::milliseconds(1200)});
+    select_id(*w, "s");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    w->launch_selected();
+    EXPECT_LT(clock.elapsed(), 300) << "the window does not wait for the opener";
+    ASSERT_NE(w->latest_toast(), nullptr);
+    EXPECT_EQ(w->_get_by_id("s")->play_count(), 0) << "counted only once the opener has had its say";
+    ORVAN_WAIT_FOR(w->_get_by_id("s")->play_count() == 1, 4000);
+    EXPECT_GE(clock.elapsed(), 1100) << "the opener was still running: counted at the end of the wait";
+    EXPECT_GE(ticks, 20) << "events kept flowing while the opener ran";
+    EXPECT_NE(read_text(f.p.db_file).find("\"play_count\": 1"), std::string::npos);
+    EXPECT_TRUE(f.prompts->shown.empty());
 }
 
 TEST(WindowLaunch, FoldersAreNotLaunchedAndANewNoticeReplacesTheOld) {
@@ -87,6 +120,8 @@ TEST(WindowLaunch, FoldersAreNotLaunchedAndANewNoticeReplacesTheOld) {
     ORVAN_WAIT_FOR(first.isNull() || !first->isVisible(), 1000);  // only the new notice stays up
     ASSERT_NE(w->latest_toast(), nullptr);
     EXPECT_TRUE(w->latest_toast()->isVisible());
+    ORVAN_WAIT_FOR(w->launches_pending() == 0, 2000);
+    EXPECT_EQ(w->_get_by_id("a")->play_count(), 2);
 }
 
 TEST(WindowPause, MinimisingPausesAndRestoringResumesIdempotently) {

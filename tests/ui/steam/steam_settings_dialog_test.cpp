@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "core/utils/json.h"
+#include "qt_support/wait.h"
 #include "steam_dialog_fixture.h"
 
 namespace orvan::ui {
@@ -336,6 +337,7 @@ TEST_F(SteamDialogTest, HelpBoxesExplainAndOpenTheKeyPageOnRequest) {
     QTest::mouseClick(dlg.api_help_button(), Qt::LeftButton);
     EXPECT_TRUE(os.os().calls().empty());  // "Fermer"
     QTest::mouseClick(dlg.api_help_button(), Qt::LeftButton);
+    ORVAN_WAIT_FOR(!os.os().calls().empty(), 2000);  // opened off the UI thread
     EXPECT_EQ(os.os().calls(),
               (std::vector<std::string>{"shell_open: " + steam::get_steam_api_help_url()}));
     const std::string api_text =
@@ -367,6 +369,14 @@ TEST_F(SteamDialogTest, HelpBoxesExplainAndOpenTheKeyPageOnRequest) {
                            "76561198000000000)\n\n⚠️ Important : Votre profil Steam doit être "
                            "public pour que l'API fonctionne !"),
               std::string::npos);
+
+    // A page that cannot be opened says why.
+    prompts.choices = {0};
+    os.os().fail_next("aucun navigateur");
+    QTest::mouseClick(dlg.api_help_button(), Qt::LeftButton);
+    ORVAN_WAIT_FOR(prompts.shown.size() == 5u, 2000);
+    EXPECT_EQ(prompts.shown[4].kind, "critical");
+    EXPECT_EQ(prompts.shown[4].text, "Impossible d'ouvrir la page de la clé API Steam:\naucun navigateur");
 }
 
 }  // namespace

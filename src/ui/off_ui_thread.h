@@ -1,0 +1,27 @@
+#pragma once
+// Runs one blocking call (an OS-layer call that waits for a verdict, …) on Qt's global pool and
+// hands its result to a continuation on the UI thread. Called on the UI thread.
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
+#include <type_traits>
+#include <utility>
+
+namespace orvan::ui {
+
+// `work` runs on a pool thread and touches no widget; `done(result)` runs on the UI thread once
+// it has returned, unless `context` is gone by then (the result is dropped).
+template <class Work, class Done>
+void run_off_ui_thread(QObject* context, Work work, Done done) {
+    using Result = std::invoke_result_t<Work>;
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         done(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+}  // namespace orvan::ui
