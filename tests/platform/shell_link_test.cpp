@@ -8,6 +8,7 @@
 
 #include "platform/linux/linux_os.h"
 #include "platform/linux/shell_link_format.h"
+#include "platform/linux/wine_prefix.h"
 #include "support/discovery_fixtures.h"
 #include "support/test_env.h"
 

@@ -58,16 +58,6 @@ public:
 std::vector<std::string> linux_command_line(const std::string& program, const std::vector<std::string>& args,
                                             const std::string& path_env);
 
-// The value the Windows of the drive table gives environment variable `name` (any case):
-// the process's own value when it is a Windows path, else that of a default installation
-// ("windir" → "C:\\windows", "ProgramFiles" → "C:\\Program Files", "USERPROFILE" →
-// "C:\\users\\<user>", …). No value for a variable it does not know.
-std::optional<std::string> windows_variable(const Os& os, std::string_view name);
-
-// The code page of the 8-bit names in shell links: ORVANTHELIS_ANSI_CODEPAGE ("1251", "cp936",
-// "windows-1250"), 1252 when unset or unreadable.
-unsigned ansi_code_page(const Os& os);
-
 // Arms the fatal-fault handler (shared by the native and the test backends).
 bool install_linux_fault_handler(int fd);
 

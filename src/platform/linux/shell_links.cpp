@@ -6,6 +6,7 @@
 
 #include "platform/linux/linux_os.h"
 #include "platform/linux/shell_link_format.h"
+#include "platform/linux/wine_prefix.h"
 
 namespace orvan::platform {
 
@@ -14,13 +15,10 @@ namespace {
 // Links are a few kilobytes.
 constexpr std::streamsize kMaxLinkBytes = 1 << 20;
 
-std::string with_case(std::string_view s, bool upper) {
-    std::string out(s);
-    for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+std::string ascii_upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
 }
 
 bool is_drive_path(const std::string& v) {
@@ -30,10 +28,10 @@ bool is_drive_path(const std::string& v) {
 }  // namespace
 
 std::optional<std::string> windows_variable(const Os& os, std::string_view name) {
-    const std::string key = with_case(name, false);
+    const std::string key = ascii_lower(std::string(name));
     // The process's own value counts when it is a Windows path (as the store scanners read
     // PROGRAMFILES and the like); a path of this system can't stand inside a Windows path.
-    for (const std::string& n : {std::string(name), with_case(name, true)}) {
+    for (const std::string& n : {std::string(name), ascii_upper(std::string(name))}) {
         auto v = os.getenv(n);
         if (v && (is_drive_path(*v) || (key == "homepath" && !v->empty() && v->front() == '\\'))) return v;
     }
@@ -71,7 +69,7 @@ unsigned ansi_code_page(const Os& os) {
     constexpr unsigned kDefault = 1252;
     auto v = os.getenv("ORVANTHELIS_ANSI_CODEPAGE");
     if (!v) return kDefault;
-    std::string s = with_case(*v, false);
+    std::string s = ascii_lower(*v);
     for (const char* prefix : {"windows-", "cp"})
         if (s.rfind(prefix, 0) == 0) s.erase(0, std::char_traits<char>::length(prefix));
     if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return kDefault;
