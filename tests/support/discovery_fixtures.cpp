@@ -77,27 +77,86 @@ std::string wine_escape(const std::string& s, bool key_name) {
 
 }  // namespace
 
-std::string shell_link_bytes(const std::string& target, const LinkOptions& opt) {
+std::string link_bytes(const LinkParts& parts) {
     std::string b;
     put_u32(b, 0x4C);
     const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
     b.append(reinterpret_cast<const char*>(clsid), 16);
-    std::uint32_t flags = 0x2 | (opt.unicode ? 0x80 : 0);
-    if (opt.with_id_list) flags |= 0x1;
+    std::uint32_t flags = parts.flags | 0x80;
+    if (!parts.id_list.empty()) flags |= 0x1;
+    if (!parts.link_info.empty()) flags |= 0x2;
+    if (!parts.arguments.empty()) flags |= 0x20;
+    if (!parts.env.empty()) flags |= 0x200;
     put_u32(b, flags);
     b.append(0x4C - b.size(), '\0');  // attributes, times, size, icon, show command, hot key
-    if (opt.with_id_list) {
-        // One item (a shell folder's class id) and the terminating zero-sized item.
-        const unsigned char raw[] = {0x14, 0x00, 0x1f, 0x50, 0xe0, 0x4f, 0xd0, 0x20, 0xea, 0x3a, 0x69,
-                                     0x10, 0xa2, 0xd8, 0x08, 0x00, 0x2b, 0x30, 0x30, 0x9d, 0x00, 0x00};
-        const std::string items(reinterpret_cast<const char*>(raw), sizeof raw);
-        put_u16(b, static_cast<std::uint32_t>(items.size()));
-        b += items;
+    if (!parts.id_list.empty()) {
+        put_u16(b, static_cast<std::uint32_t>(parts.id_list.size() + 2));
+        b += parts.id_list;
+        put_u16(b, 0);
     }
-    // LinkInfo: header, an empty VolumeID, then the paths.
+    b += parts.link_info;
+    if (!parts.arguments.empty()) {
+        const std::string text = utf16le(parts.arguments);
+        put_u16(b, static_cast<std::uint32_t>(text.size() / 2));
+        b += text;
+    }
+    b += parts.env;
+    b.append(4, '\0');  // terminal block
+    return b;
+}
+
+std::string id_computer() {
+    const unsigned char raw[] = {0x14, 0x00, 0x1f, 0x50, 0xe0, 0x4f, 0xd0, 0x20, 0xea, 0x3a,
+                                 0x69, 0x10, 0xa2, 0xd8, 0x08, 0x00, 0x2b, 0x30, 0x30, 0x9d};
+    return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
+
+std::string id_drive(char letter) {
+    std::string item;
+    put_u16(item, 0x19);
+    item += '\x2f';
+    item += std::string(1, letter) + ":\\";
+    item.resize(0x19, '\0');
+    return item;
+}
+
+std::string id_file_entry(const std::string& primary, const std::string& long_name, bool folder,
+                          unsigned version) {
+    std::string item;
+    put_u16(item, 0);  // size, set below
+    item += static_cast<char>(folder ? 0x31 : 0x32);
+    item += '\0';
+    put_u32(item, 0);                   // file size
+    put_u32(item, 0x5D951234);          // modification time
+    put_u16(item, folder ? 0x10 : 0x20);  // attributes
+    item += primary + '\0';
+    if (item.size() % 2) item += '\0';
+    if (!long_name.empty()) {
+        const size_t ext = item.size();
+        const size_t name_off = version >= 9 ? 46 : version == 8 ? 42 : version == 7 ? 38 : 20;
+        put_u16(item, 0);  // size, set below
+        put_u16(item, version);
+        put_u32(item, 0xBEEF0004);
+        put_u32(item, 0x5D951234);  // creation, last access
+        put_u32(item, 0x5D951234);
+        put_u16(item, static_cast<std::uint32_t>(name_off));
+        item.resize(ext + name_off, '\0');
+        item += utf16le(long_name) + std::string(2, '\0');
+        put_u16(item, static_cast<std::uint32_t>(ext));
+        const size_t ext_size = item.size() - ext;
+        item[ext] = static_cast<char>(ext_size & 0xFF);
+        item[ext + 1] = static_cast<char>(ext_size >> 8);
+    }
+    item[0] = static_cast<char>(item.size() & 0xFF);
+    item[1] = static_cast<char>(item.size() >> 8);
+    return item;
+}
+
+std::string link_info_local(const std::string& base, const std::string& suffix, bool unicode, bool raw) {
+    // Header, an empty VolumeID, then the paths.
     std::string info;
-    const std::uint32_t header = opt.unicode ? 0x24 : 0x1C;
+    const std::uint32_t header = unicode ? 0x24 : 0x1C;
     put_u32(info, 0);  // size, set below
     put_u32(info, header);
     put_u32(info, 0x1);  // VolumeIDAndLocalBasePath
@@ -105,7 +164,7 @@ std::string shell_link_bytes(const std::string& target, const LinkOptions& opt) 
     put_u32(info, 0);    // LocalBasePathOffset
     put_u32(info, 0);    // CommonNetworkRelativeLinkOffset
     put_u32(info, 0);    // CommonPathSuffixOffset
-    if (opt.unicode) {
+    if (unicode) {
         put_u32(info, 0);
         put_u32(info, 0);
     }
@@ -116,19 +175,64 @@ std::string shell_link_bytes(const std::string& target, const LinkOptions& opt) 
     put_u32(info, 0x10);
     info += '\0';
     set_u32(info, 16, static_cast<std::uint32_t>(info.size()));
-    info += latin1(target) + '\0';
+    info += (raw ? base : latin1(base)) + '\0';
     set_u32(info, 24, static_cast<std::uint32_t>(info.size()));
-    info += latin1(opt.common_suffix) + '\0';
-    if (opt.unicode) {
+    info += (raw ? suffix : latin1(suffix)) + '\0';
+    if (unicode) {
         set_u32(info, 28, static_cast<std::uint32_t>(info.size()));
-        info += utf16le(target) + std::string(2, '\0');
+        info += utf16le(base) + std::string(2, '\0');
         set_u32(info, 32, static_cast<std::uint32_t>(info.size()));
-        info += utf16le(opt.common_suffix) + std::string(2, '\0');
+        info += utf16le(suffix) + std::string(2, '\0');
     }
     set_u32(info, 0, static_cast<std::uint32_t>(info.size()));
-    b += info;
-    b.append(4, '\0');  // terminal block
-    return b;
+    return info;
+}
+
+std::string link_info_network(const std::string& net_name, const std::string& device,
+                              const std::string& suffix) {
+    std::string net;
+    put_u32(net, 0);  // size, set below
+    put_u32(net, (device.empty() ? 0 : 0x1) | 0x2);  // ValidDevice, ValidNetType
+    put_u32(net, 0x14);                              // NetNameOffset
+    put_u32(net, 0);                                 // DeviceNameOffset, set below
+    put_u32(net, 0x00020000);                        // provider: LAN Manager
+    net += latin1(net_name) + '\0';
+    if (!device.empty()) {
+        set_u32(net, 12, static_cast<std::uint32_t>(net.size()));
+        net += latin1(device) + '\0';
+    }
+    set_u32(net, 0, static_cast<std::uint32_t>(net.size()));
+
+    std::string info;
+    put_u32(info, 0);
+    put_u32(info, 0x1C);
+    put_u32(info, 0x2);  // CommonNetworkRelativeLinkAndPathSuffix
+    put_u32(info, 0);    // no VolumeID
+    put_u32(info, 0);    // no local base path
+    put_u32(info, 0x1C);
+    put_u32(info, static_cast<std::uint32_t>(0x1C + net.size()));
+    info += net + latin1(suffix) + '\0';
+    set_u32(info, 0, static_cast<std::uint32_t>(info.size()));
+    return info;
+}
+
+std::string env_block(const std::string& ansi, const std::string& unicode) {
+    std::string block;
+    put_u32(block, 0x314);
+    put_u32(block, 0xA0000001);
+    std::string a = ansi.substr(0, 259);
+    a.resize(260, '\0');
+    std::string u = utf16le(unicode).substr(0, 518);
+    u.resize(520, '\0');
+    return block + a + u;
+}
+
+std::string shell_link_bytes(const std::string& target, const LinkOptions& opt) {
+    LinkParts parts;
+    // One meaningless item (the computer folder alone) when an ID list is asked for.
+    if (opt.with_id_list) parts.id_list = id_computer();
+    parts.link_info = link_info_local(target, opt.common_suffix, opt.unicode);
+    return link_bytes(parts);
 }
 
 void write_shell_link(const fs::path& file, const std::string& target, const LinkOptions& opt) {

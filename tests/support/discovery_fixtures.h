@@ -19,6 +19,35 @@ struct LinkOptions {
 };
 // The bytes of a shell link to the Windows path `target` ("C:\\Games\\x.exe").
 std::string shell_link_bytes(const std::string& target, const LinkOptions& opt = {});
+
+// A shell link assembled block by block, as the format's documentation lays them out. The
+// flags that say which blocks are present are set from the parts.
+struct LinkParts {
+    std::uint32_t flags = 0;   // further flags (0x100: force no LinkInfo, …)
+    std::string id_list;       // items, without the list's size and terminator; empty: none
+    std::string link_info;     // a whole LinkInfo block; empty: none
+    std::string arguments;     // string data (UTF-16); empty: none
+    std::string env;           // an environment-string block; empty: none
+};
+std::string link_bytes(const LinkParts& parts);
+
+// Items of the ID list: the computer folder, a drive ("C:\\"), and a file or folder entry with
+// `primary` (bytes as given) as its 8-bit name and, unless empty, `long_name` (UTF-8) in its
+// extension block of `version` (3, 7, 8 or 9).
+std::string id_computer();
+std::string id_drive(char letter);
+std::string id_file_entry(const std::string& primary, const std::string& long_name, bool folder,
+                          unsigned version = 9);
+
+// LinkInfo with a local base path: in UTF-16 too when `unicode`; `raw` writes base and suffix
+// bytes unchanged as the 8-bit form (a code page other than Latin-1).
+std::string link_info_local(const std::string& base, const std::string& suffix, bool unicode,
+                            bool raw = false);
+// LinkInfo with a CommonNetworkRelativeLink: the share, the mapped drive ("Z:", empty: none).
+std::string link_info_network(const std::string& net_name, const std::string& device,
+                              const std::string& suffix);
+// An environment-string block: `ansi` bytes as given, `unicode` (UTF-8) written as UTF-16.
+std::string env_block(const std::string& ansi, const std::string& unicode);
 void write_shell_link(const std::filesystem::path& file, const std::string& target,
                       const LinkOptions& opt = {});
 
