@@ -78,8 +78,8 @@ def smart_search_match(g, q):
     tags = text(g, "tags").lower()
     plat = text(g, "platform").lower()
     def terms(w):
-        """The word and the synonyms it widens to."""
-        out = [w]
+        """The synonyms the word widens to."""
+        out = []
         for kw, syns in SYNONYMS:
             if kw in w:
                 out += syns
@@ -88,7 +88,10 @@ def smart_search_match(g, q):
         return out
 
     def found(w):
-        return any(t in name or t in tags or t in plat for t in terms(w))
+        # The word itself may occur in the platform; its synonyms only in name and tags.
+        if w in name or w in tags or w in plat:
+            return True
+        return any(t in name or t in tags for t in terms(w))
 
     words = q.split()
     if len(words) > 1:

@@ -12,6 +12,7 @@
 #include "app/capabilities.h"
 #include "core/logging/bootstrap.h"
 #include "core/logging/log.h"
+#include "core/logging/step_timer.h"
 #include "core/utils/paths.h"
 #include "core/utils/prefs.h"
 #include "platform/os.h"
@@ -64,6 +65,8 @@ void watch_quit_signals(QApplication& app) {
 
 int run(int argc, char** argv, const StartupHooks& hooks) {
     platform::Os& os = platform::os();
+    // Each step and its time at DEBUG (ORVANT_LOGLEVEL=debug).
+    log::StepTimer steps(log::get("main"), "Démarrage");
     // 1. Taskbar identity.
     (void)os.set_app_user_model_id("OrvanThelis");
     // 2. Early logging bootstrap (and the Qt message handler).
@@ -73,6 +76,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     } catch (...) {
     }
     const log::Logger lg = log::get("main");
+    steps.mark("1-2. identité de la barre des tâches, journalisation");
     // 5–7 come before 3–4 only in that ROOT_DIR is needed for them; the order of effects holds.
     const fs::path root = paths::root_dir(os);
     // 3. The web engine's helper process beside a packaged executable.
@@ -86,6 +90,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         std::error_code ec;
         if (fs::exists(helper, ec)) os.setenv("QTWEBENGINEPROCESS_PATH", helper.string());
     }
+    steps.mark("3. processus du moteur web");
     // 7 (resolved early so that the language step can read the preferences).
     const paths::AppPaths app_paths = paths::resolve_paths(os);
     // 4. Language: no application object yet, so nothing is installed.
@@ -93,14 +98,17 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         prefs::PrefsStore store(app_paths.prefs_file);
         (void)services::apply_language(QString::fromStdString(store.get_string("language", "system")));
     }
+    steps.mark("4. langue");
     // 5. Safe mode.
     const bool safe_mode = os.getenv("ORVANTHELIS_SAFE").value_or("0") == "1" || has_safe_argument(argc, argv);
     // 6. Qt's environment.
     set_default_env(os, "QT_ENABLE_HIGHDPI_SCALING", "1");
     set_default_env(os, "QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
+    steps.mark("5-6. mode sans échec, environnement de Qt");
     // 7. Per-user folders.
     if (auto err = paths::create_user_dirs(app_paths); !err.empty())
         lg.warning("Impossible de créer les dossiers utilisateur: {}", err);
+    steps.mark("7. dossiers utilisateur");
     // 8. Fall-back file logging when the bootstrap left no destination.
     log::ensure_fallback_logging(app_paths.logs_dir);
     // 9. Start line.
@@ -109,8 +117,10 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
             app_paths.user_base.string());
     // 10. Background picture.
     const fs::path background = background_img_path(app_paths.root_dir);
+    steps.mark("8-10. journal de secours, ligne de départ, image de fond");
     // 11. Optional capabilities.
     const Capabilities caps = probe_capabilities(os);
+    steps.mark("11. capacités facultatives");
     // 12. Qt logging rule and scale-factor policy.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia.playbackengine.*=false"));
     try {
@@ -121,13 +131,16 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     std::unique_ptr<QApplication> own_app;
     try {
         // 13. The application object.
+        steps.mark("12. règles de journal de Qt, mise à l'échelle");
         own_app = std::make_unique<ui::OrvanApplication>(argc, argv);
         watch_quit_signals(*own_app);
+        steps.mark("13. objet application");
         // 14. Splash screen.
         ui::SplashScreen splash(app_paths.root_dir,
                                 QString::fromStdString(os.getenv("ORVANTHELIS_LOGO").value_or("")));
         splash.show();
         QCoreApplication::processEvents();
+        steps.mark("14. écran de démarrage");
         if (hooks.on_splash_shown) hooks.on_splash_shown(splash);
         // 15. The main window.
         ui::AppContext ctx;
@@ -138,9 +151,12 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         (void)caps;
         std::unique_ptr<ui::OrvanThelis> window =
             hooks.make_window ? hooks.make_window() : std::make_unique<ui::OrvanThelis>(ctx);
+        steps.mark("15. fenêtre principale construite");
         // 16. Close the splash, show the window in its mode.
         if (splash.isVisible()) splash.close();
         window->show_in_chosen_mode();
+        steps.mark("16. fenêtre principale affichée");
+        steps.finish();
         lg.info("Fenêtre principale affichée ({})",
                 window->is_fullscreen_mode() ? "plein écran" : "fenêtre 750 × 500");
         if (hooks.on_window_shown) hooks.on_window_shown(*window);

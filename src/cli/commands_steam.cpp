@@ -44,6 +44,11 @@ struct SteamStack {
     }
 };
 
+// Says once, on stderr, that the key went to the private file for want of a keyring.
+void report_keyring_warning(CliContext& ctx, steam::SteamAPIConfig& config) {
+    if (const auto warning = config.take_keyring_warning()) ctx.err << "Attention : " << *warning << "\n";
+}
+
 int set_id(CliContext& ctx, Args args) {
     if (args.empty()) throw UsageError{"steam set-id : Steam ID manquant"};
     const std::string id = text::strip(args.front());
@@ -58,6 +63,7 @@ int set_id(CliContext& ctx, Args args) {
         ctx.err << "Erreur lors de la sauvegarde de la configuration\n";
         return 1;
     }
+    report_keyring_warning(ctx, config);  // an older file's key may just have moved
     ctx.out << "Configuration Steam sauvegardée avec succès !\n";
     return 0;
 }
@@ -78,6 +84,7 @@ int set_key(CliContext& ctx, Args args, std::istream& in) {
         ctx.err << "Erreur lors de la sauvegarde de la configuration\n";
         return 1;
     }
+    report_keyring_warning(ctx, config);
     ctx.out << "Configuration Steam sauvegardée avec succès !\n";
     return 0;
 }

@@ -70,6 +70,9 @@ OpResult Os::credential_store(const std::string&, const std::string&, const std:
 }
 std::optional<std::string> Os::credential_read(const std::string&, const std::string&) const { return std::nullopt; }
 OpResult Os::credential_delete(const std::string&, const std::string&) { return unsupported("coffre d'identifiants"); }
+OpResult Os::write_private_file(const std::filesystem::path&, std::string_view) {
+    return unsupported("fichier privé");
+}
 
 Os& os() {
     std::lock_guard lock(g_os_mutex);

@@ -146,6 +146,11 @@ public:
     // No value when absent or when the store cannot be reached.
     virtual std::optional<std::string> credential_read(const std::string& service, const std::string& account) const;
     virtual OpResult credential_delete(const std::string& service, const std::string& account);
+    // Replaces `path` with `bytes` in a file that only the current user may read or write (the
+    // fall-back of the credential store where it has no service). The bytes go into
+    // "<path>.tmp", created with that access from the start (a leftover one is replaced), which
+    // then takes the place of `path`; the folder is created when missing.
+    virtual OpResult write_private_file(const std::filesystem::path& path, std::string_view bytes);
 };
 
 // The installed backend. Installs the native one on first use when none was installed.

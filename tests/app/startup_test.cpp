@@ -210,6 +210,34 @@ TEST(Startup, TheLauncherStartsAndEndsCleanlyTwiceInARow) {
     EXPECT_NE(all.find("[run:" + run_ids[1] + "]"), std::string::npos);
 }
 
+// ORVANT_LOGLEVEL=debug: every start-up step and every step of the main window's construction
+// is logged with its time; at the default level none of them is.
+TEST(Startup, ADebugStartLogsEveryStepWithItsTime) {
+    for (const bool debug : {true, false}) {
+        SCOPED_TRACE(debug);
+        TestEnv env;
+        ProcessOptions opts;
+        opts.workdir = env.work().string();
+        opts.env = {{"ORVANTHELIS_SAFE", "1"}};
+        if (debug) opts.env["ORVANT_LOGLEVEL"] = "debug";
+        const fs::path startup = logs_of(env) / "startup.log";
+        RunningProcess p({build_dir() + "/src/orvanthelis"}, opts);
+        ASSERT_TRUE(wait_until([&] { return read_text(startup).find("Fenêtre principale affichée") != std::string::npos; },
+                               std::chrono::seconds(20)))
+            << read_text(startup);
+        auto r = p.signal_and_wait(SIGTERM, std::chrono::seconds(10));
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string text = read_text(startup);
+        const std::regex step(R"(\[DEBUG\] \[\d+:MainThread\] \[run:[0-9a-f]{8}\] main: Démarrage : 13\. objet application \(\d+\.\d ms\))");
+        const std::regex window_step(R"(\[DEBUG\] .* ui\.shell: Fenêtre principale : 2\. bibliothèque chargée \(\d+\.\d ms\))");
+        EXPECT_EQ(std::regex_search(text, step), debug) << text;
+        EXPECT_EQ(std::regex_search(text, window_step), debug) << text;
+        EXPECT_EQ(text.find("Démarrage : terminé en ") != std::string::npos, debug);
+        EXPECT_EQ(text.find("Fenêtre principale : terminé en ") != std::string::npos, debug);
+        if (!debug) EXPECT_EQ(text.find("[DEBUG]"), std::string::npos);
+    }
+}
+
 // The real launcher on the test script's X server, full screen by default; then a fatal fault.
 TEST(Startup, TheLauncherRunsOnAnXServerAndLeavesACrashDumpWhenItDies) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (scripts/test starts one)";

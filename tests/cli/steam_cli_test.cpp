@@ -1,6 +1,9 @@
 // orvanthelis-cli steam …, against a loopback Steam server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "cli/commands_steam.h"
@@ -8,9 +11,11 @@
 #include "core/utils/json.h"
 #include "support/http_server.h"
 #include "support/memory_credentials.h"
+#include "support/process_runner.h"
 #include "support/steam_fixtures.h"
 #include "support/test_env.h"
 
+namespace fs = std::filesystem;
 using namespace orvan;
 using namespace orvan::testing;
 
@@ -62,10 +67,42 @@ TEST_F(SteamCli, ConfiguresIdAndKeyFromStandardInput) {
               "CLI-SECRET");
     EXPECT_EQ(read_text(env.work() / "steam_config.json").find("CLI-SECRET"), std::string::npos);
 
+    // No keyring: the key goes to the private file, with a warning that never shows the key.
     os.os().set_reachable(false);
+    const fs::path key_file = env.app_paths().data_dir / "steam_api_key";
+    auto filed = run({"set-key"}, "OTHER-SECRET\n");
+    EXPECT_EQ(filed.code, 0) << filed.err;
+    EXPECT_EQ(filed.out, "Configuration Steam sauvegardée avec succès !\n");
+    EXPECT_EQ(filed.err.rfind("Attention : Aucun trousseau de clés", 0), 0u) << filed.err;
+    EXPECT_NE(filed.err.find(key_file.string()), std::string::npos) << filed.err;
+    EXPECT_EQ(filed.err.find("OTHER-SECRET"), std::string::npos);
+    EXPECT_EQ(read_text(key_file), "OTHER-SECRET\n");
+
+    // Nor a private file: nothing is stored.
+    fs::remove(key_file);
+    fs::create_directories(key_file);
     auto refused = run({"set-key"}, "OTHER\n");
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "Erreur lors de la sauvegarde de la configuration\n");
+}
+
+// The real tool on a desktop without a Secret Service (no session bus at all).
+TEST_F(SteamCli, SetKeyWithoutASessionBusKeepsTheKeyInAPrivateFile) {
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    opts.env = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", env.root().string()}};
+    opts.stdin_text = "PROC-SECRET-KEY\n";
+    const auto r = run_process({build_dir() + "/src/orvanthelis-cli", "steam", "set-key"}, opts);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Configuration Steam sauvegardée avec succès !\n");
+    EXPECT_NE(r.err.find("Attention : Aucun trousseau de clés"), std::string::npos) << r.err;
+    EXPECT_EQ((r.out + r.err).find("PROC-SECRET-KEY"), std::string::npos);
+    const fs::path key_file = env.app_paths().data_dir / "steam_api_key";
+    struct stat st {};
+    ASSERT_EQ(::stat(key_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_text(key_file), "PROC-SECRET-KEY\n");
+    EXPECT_EQ(read_text(env.work() / "steam_config.json").find("PROC-SECRET-KEY"), std::string::npos);
 }
 
 TEST_F(SteamCli, TestOwnedAndCache) {

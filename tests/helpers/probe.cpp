@@ -1,6 +1,7 @@
 // Test helper: runs the launcher's logging bootstrap, then does what its argument says, so that
 // tests can read the logs and the crash dump a real process leaves.
-//   log            logs one record per level (one carrying an error), a repeated warning, exits
+//   log            logs one record per level (one carrying an error), a repeated warning and
+//                  a library's (GLib's) warning raised three times at one place, exits
 //   segv | abort   dies of that fault while a named worker thread is alive
 //   thread-throw   a worker thread lets an exception escape
 //   guarded-thread a guarded worker lets an exception escape, the process goes on and exits 0
@@ -11,6 +12,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+
+#ifdef ORVAN_PROBE_GLIB
+#define G_LOG_DOMAIN "probe-lib"
+#define G_LOG_USE_STRUCTURED 1
+#include <glib.h>
+#endif
 
 #include "core/logging/bootstrap.h"
 #include "core/logging/log.h"
@@ -54,6 +61,10 @@ int main(int argc, char** argv) {
         }
         orvan::log::warn_once("probe.cpp:60", "avertissement de bibliothèque");
         orvan::log::warn_once("probe.cpp:60", "avertissement de bibliothèque");
+#ifdef ORVAN_PROBE_GLIB
+        for (int i = 0; i < 3; ++i) g_warning("avertissement GLib %d", 7);
+        g_warning("autre avertissement GLib");
+#endif
         return 0;
     }
     if (mode == "segv" || mode == "abort") {

@@ -14,6 +14,7 @@
 #include "core/utils/files.h"
 #include "core/utils/paths.h"
 #include "core/utils/text.h"
+#include "platform/library_warnings.h"
 #include "platform/os.h"
 
 namespace orvan::log {
@@ -127,6 +128,10 @@ BootstrapInfo early_bootstrap(platform::Os& os) {
             s->set_level(to_spdlog_level(static_cast<int>(console)));
             return s;
         });
+
+        // Library and runtime warnings: once per distinct warning and code location.
+        platform::route_library_warnings(
+            [](std::string_view location, std::string_view message) { warn_once(location, message); });
 
         g_crash_fd = ::open(g_info.crash_dump.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         os.install_fatal_fault_handler(g_crash_fd);

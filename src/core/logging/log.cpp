@@ -175,7 +175,10 @@ void warn_once(std::string_view location, std::string_view message) {
     Hub& h = hub();
     {
         std::lock_guard lock(h.warn_mutex);
-        if (!h.warned.emplace(std::string(location)).second) return;
+        std::string key(location);
+        key += '\n';
+        key += message;
+        if (!h.warned.emplace(std::move(key)).second) return;
     }
     get("warnings").log(Level::Warning, std::string(location) + ": " + std::string(message));
 }

@@ -99,7 +99,8 @@ std::string exception_text(const std::exception_ptr& e);
 void set_run_id(std::string run_id);
 const std::string& run_id();
 
-// A library or runtime warning, routed to the log at WARNING once per code location.
+// A library or runtime warning, routed to the log at WARNING (logger "warnings"): each distinct
+// message once per code location.
 void warn_once(std::string_view location, std::string_view message);
 
 }  // namespace orvan::log

@@ -6,6 +6,7 @@
 #include "core/logging/log.h"
 #include "core/steam/steam_http.h"
 #include "core/utils/files.h"
+#include "core/utils/paths.h"
 #include "core/utils/text.h"
 #include "platform/os.h"
 
@@ -87,8 +88,13 @@ std::string steam_cdn_images_base() {
     return steam_cdn_base() + "/steamcommunity/public/images/apps";
 }
 
-SteamAPIConfig::SteamAPIConfig(std::filesystem::path config_file, std::string credential_account)
-    : m_config_file(std::move(config_file)), m_credential_account(std::move(credential_account)) {
+SteamAPIConfig::SteamAPIConfig(std::filesystem::path config_file, std::string credential_account,
+                               std::filesystem::path key_file)
+    : m_config_file(std::move(config_file)),
+      m_credential_account(std::move(credential_account)),
+      m_key_file(std::move(key_file)) {
+    if (m_key_file.empty())
+        m_key_file = paths::resolve_paths(platform::os()).data_dir / ("steam_" + m_credential_account);
     _load_config();
 }
 
@@ -97,7 +103,7 @@ void SteamAPIConfig::_load_config() {
     m_config = DEFAULT_CONFIG;
     m_api_key.clear();
     m_key_loaded = false;
-    m_key_in_file = false;
+    m_key_place = KeyPlace::None;
     auto parsed = json::read_file(m_config_file);
     if (parsed.missing) return;
     std::string error = parsed.error;
@@ -110,19 +116,28 @@ void SteamAPIConfig::_load_config() {
         m_config[it.key()] = it.value();
     const std::string clear_key = text::strip(text_field(m_config, "api_key"));
     if (!clear_key.empty()) {
-        // Written by an older version: accepted, and moved into the credential store at the
-        // next save.
+        // Written by an older version: accepted, and moved out of the file at the next save.
         m_api_key = clear_key;
         m_key_loaded = true;
-        m_key_in_file = true;
+        m_key_place = KeyPlace::ConfigFile;
     }
 }
 
 void SteamAPIConfig::ensure_key_loaded() const {
     if (m_key_loaded) return;
     m_key_loaded = true;
-    auto stored = platform::os().credential_read(STEAM_CREDENTIAL_SERVICE, m_credential_account);
-    m_api_key = stored ? text::strip(*stored) : std::string();
+    m_api_key.clear();
+    m_key_place = KeyPlace::None;
+    if (auto stored = platform::os().credential_read(STEAM_CREDENTIAL_SERVICE, m_credential_account)) {
+        m_api_key = text::strip(*stored);
+        if (!m_api_key.empty()) m_key_place = KeyPlace::Keyring;
+        return;
+    }
+    std::string from_file;
+    if (files::read_all(m_key_file, from_file)) {
+        m_api_key = text::strip(from_file);
+        if (!m_api_key.empty()) m_key_place = KeyPlace::PrivateFile;
+    }
 }
 
 std::string SteamAPIConfig::get_api_key() const {
@@ -136,28 +151,83 @@ std::string SteamAPIConfig::get_steam_id() const {
     return text_field(m_config, "steam_id");
 }
 
-bool SteamAPIConfig::set_api_key(const std::string& key) {
-    const std::string k = text::strip(key);
+KeyPlace SteamAPIConfig::key_place() const {
     std::lock_guard lock(m_mutex);
+    ensure_key_loaded();
+    return m_key_place;
+}
+
+bool SteamAPIConfig::write_key_file(const std::string& key, const std::string& keyring_error) {
+    auto r = platform::os().write_private_file(m_key_file, key + "\n");
+    if (!r.ok) {
+        logger().error(
+            "Clé API Steam non enregistrée : le coffre d'identifiants du système est "
+            "indisponible ({}) et le fichier privé n'a pas pu être écrit ({}) ; la clé n'est "
+            "écrite nulle part",
+            redact(keyring_error, key), redact(r.error, key));
+        return false;
+    }
+    logger().warning(
+        "Aucun trousseau de clés disponible ({}) : clé API Steam enregistrée dans {}, lisible "
+        "par vous seul",
+        redact(keyring_error, key), m_key_file.string());
+    m_keyring_warning_due = true;
+    return true;
+}
+
+void SteamAPIConfig::remove_key_file() {
+    std::error_code ec;
+    std::filesystem::remove(m_key_file, ec);
+    if (ec) logger().warning("Fichier de clé API Steam non supprimé ({}) : {}", m_key_file.string(), ec.message());
+}
+
+bool SteamAPIConfig::store_key_locked(const std::string& k) {
     auto& os = platform::os();
     if (k.empty()) {
         auto r = os.credential_delete(STEAM_CREDENTIAL_SERVICE, m_credential_account);
         if (!r.ok)
             logger().warning("Clé API Steam : suppression impossible dans le coffre ({})", r.error);
+        remove_key_file();
+        m_key_place = KeyPlace::None;
+    } else if (auto r = os.credential_store(STEAM_CREDENTIAL_SERVICE, m_credential_account, k); r.ok) {
+        // One copy only: a key left in the private file would come back without the keyring.
+        remove_key_file();
+        m_key_place = KeyPlace::Keyring;
     } else {
-        auto r = os.credential_store(STEAM_CREDENTIAL_SERVICE, m_credential_account, k);
-        if (!r.ok) {
-            logger().error(
-                "Clé API Steam non enregistrée : le coffre d'identifiants du système est "
-                "indisponible ({}) ; la clé n'est écrite nulle part",
-                redact(r.error, k));
-            return false;
-        }
+        if (!write_key_file(k, r.error)) return false;
+        m_key_place = KeyPlace::PrivateFile;
     }
     m_api_key = k;
     m_key_loaded = true;
-    m_key_in_file = false;
+    return true;
+}
+
+bool SteamAPIConfig::set_api_key(const std::string& key) {
+    const std::string k = text::strip(key);
+    std::lock_guard lock(m_mutex);
+    if (!store_key_locked(k)) return false;
     return save_locked();
+}
+
+bool SteamAPIConfig::store_settings(const std::string& key, const std::string& steam_id, int timeout) {
+    const std::string k = text::strip(key);
+    std::lock_guard lock(m_mutex);
+    if (!store_key_locked(k)) return false;
+    const json::Json before = m_config;
+    m_config["steam_id"] = text::strip(steam_id);
+    m_config["timeout"] = timeout;
+    if (save_locked()) return true;
+    m_config = before;  // the mapping stays what the file holds
+    return false;
+}
+
+std::optional<std::string> SteamAPIConfig::take_keyring_warning() {
+    std::lock_guard lock(m_mutex);
+    if (!m_keyring_warning_due || m_keyring_warning_given) return std::nullopt;
+    m_keyring_warning_given = true;
+    return "Aucun trousseau de clés (service de secrets) n'est disponible : la clé API Steam est "
+           "enregistrée dans un fichier lisible par vous seul (" +
+           m_key_file.string() + ").";
 }
 
 bool SteamAPIConfig::set_steam_id(const std::string& steam_id) {
@@ -209,7 +279,7 @@ json::Json SteamAPIConfig::config() const {
 
 bool SteamAPIConfig::key_in_clear_text() const {
     std::lock_guard lock(m_mutex);
-    return m_key_in_file;
+    return m_key_place == KeyPlace::ConfigFile;
 }
 
 bool SteamAPIConfig::save_config() {
@@ -218,13 +288,15 @@ bool SteamAPIConfig::save_config() {
 }
 
 bool SteamAPIConfig::save_locked() {
-    if (m_key_in_file && !m_api_key.empty()) {
+    if (m_key_place == KeyPlace::ConfigFile && !m_api_key.empty()) {
         auto r = platform::os().credential_store(STEAM_CREDENTIAL_SERVICE, m_credential_account,
                                                  m_api_key);
         if (r.ok) {
-            m_key_in_file = false;
+            m_key_place = KeyPlace::Keyring;
             logger().info("Clé API Steam déplacée de {} vers le coffre d'identifiants",
                           m_config_file.string());
+        } else if (write_key_file(m_api_key, r.error)) {
+            m_key_place = KeyPlace::PrivateFile;
         } else {
             logger().warning(
                 "Clé API Steam laissée telle quelle dans {} : coffre d'identifiants indisponible "
@@ -233,7 +305,7 @@ bool SteamAPIConfig::save_locked() {
         }
     }
     // The key reaches the file only when it was already there and could not be moved.
-    m_config["api_key"] = m_key_in_file ? m_api_key : std::string();
+    m_config["api_key"] = m_key_place == KeyPlace::ConfigFile ? m_api_key : std::string();
     const std::string text = json::dumps(m_config, 2);
     std::filesystem::path tmp = m_config_file;
     tmp += ".tmp";

@@ -81,23 +81,43 @@ std::string steam_cdn_images_base();
 inline constexpr const char* STEAM_CREDENTIAL_SERVICE = "OrvanThelis Steam Web API";
 inline constexpr const char* STEAM_CREDENTIAL_ACCOUNT = "api_key";
 
-// The Steam settings of steam_config.json. The API key lives in the OS credential store; the
-// file keeps `api_key` empty (an older file's clear-text key is accepted and moved into the
-// store at the next save). Any thread may call it; calls are serialised by a mutex, and every
-// setter saves the file at once.
+// Where the API key is kept.
+enum class KeyPlace {
+    None,         // no key
+    Keyring,      // the OS credential store
+    PrivateFile,  // no credential store: a file only the user may read, in the per-user folder
+    ConfigFile,   // clear text in steam_config.json (an older file, not moved yet)
+};
+
+// The Steam settings of steam_config.json. The API key lives in the OS credential store, or,
+// where the system has none, in a file only the user may read (`key_file`); steam_config.json
+// keeps `api_key` empty (an older file's clear-text key is accepted and moved out at the next
+// save). Any thread may call it; calls are serialised by a mutex, and every setter saves the
+// file at once.
 class SteamAPIConfig {
 public:
+    // `key_file`: the private file of the key; empty for "steam_<account>" in DATA_DIR.
     explicit SteamAPIConfig(std::filesystem::path config_file = "steam_config.json",
-                            std::string credential_account = STEAM_CREDENTIAL_ACCOUNT);
+                            std::string credential_account = STEAM_CREDENTIAL_ACCOUNT,
+                            std::filesystem::path key_file = {});
 
     std::string get_api_key() const;
     std::string get_steam_id() const;
     // Store the text trimmed of surrounding white space and save; false when the key could not
-    // be kept safely (no credential store: nothing is written anywhere) or the save failed.
-    // An empty key removes the stored one.
+    // be kept safely (neither the credential store nor the private file: nothing is written
+    // anywhere) or the save failed. An empty key removes the stored one.
     bool set_api_key(const std::string& key);
     bool set_steam_id(const std::string& steam_id);
+    // The settings dialog's save: the key first; only when it is kept are the id and the time
+    // limit stored and the file saved, once. False when any of it failed; a refused key leaves
+    // the file and the mapping exactly as they were.
+    bool store_settings(const std::string& key, const std::string& steam_id, int timeout);
     bool is_configured() const;
+    KeyPlace key_place() const;
+    const std::filesystem::path& key_file() const { return m_key_file; }
+    // The warning to show once that no keyring is available and the key went to the private
+    // file; no value before that happened or after it was taken once from this instance.
+    std::optional<std::string> take_keyring_warning();
 
     std::string get_endpoint_url(std::string_view name) const;
     std::string get_store_url(std::string_view name) const;
@@ -117,15 +137,23 @@ public:
 
 private:
     void ensure_key_loaded() const;
+    // Keeps the key (keyring, else the private file) without saving steam_config.json.
+    bool store_key_locked(const std::string& key);
+    // Writes the key into the private file; false (logged, the key left out) when it failed.
+    bool write_key_file(const std::string& key, const std::string& keyring_error);
+    void remove_key_file();
     bool save_locked();
 
     std::filesystem::path m_config_file;
     std::string m_credential_account;
+    std::filesystem::path m_key_file;
     mutable std::recursive_mutex m_mutex;
     json::Json m_config;
     mutable std::string m_api_key;
     mutable bool m_key_loaded = false;
-    bool m_key_in_file = false;  // m_api_key came from the file in clear text
+    mutable KeyPlace m_key_place = KeyPlace::None;
+    bool m_keyring_warning_due = false;
+    bool m_keyring_warning_given = false;
 };
 
 // The process-wide configuration (created, and its file read, on first use).

@@ -67,19 +67,21 @@ SearchQuery::SearchQuery(std::string_view query)
     }
 }
 
-// A word is found in a record when it, or one of its synonyms, occurs in the record's name,
-// tags or platform.
+// A word is found in a record when it occurs in the record's name, tags or platform, or when
+// one of its synonyms occurs in the name or the tags. Genre terms never look into the platform:
+// "fps" must not find every Battle.net game through "battle".
 bool SearchQuery::matches(std::string_view lower_name, LazyLower& tags, LazyLower& platform) const {
     if (m_query.empty()) return true;
-    auto in_record = [&](std::string_view w) {
+    auto in_name_or_tags = [&](std::string_view w) {
         return lower_name.find(w) != std::string_view::npos ||
-               tags.get().find(w) != std::string_view::npos ||
-               platform.get().find(w) != std::string_view::npos;
+               tags.get().find(w) != std::string_view::npos;
     };
     auto occurs = [&](size_t i) {
-        if (in_record(m_words[i])) return true;
+        if (in_name_or_tags(m_words[i]) ||
+            platform.get().find(m_words[i]) != std::string_view::npos)
+            return true;
         for (const auto& t : m_word_terms[i])
-            if (in_record(t)) return true;
+            if (in_name_or_tags(t)) return true;
         return false;
     };
     if (m_words.size() > 1) {

@@ -1,7 +1,14 @@
 // The credential store on Linux: the Secret Service (GNOME Keyring, KWallet, KeePassXC …)
 // through libsecret. Every call fails fast when no session bus can be reached and is cancelled
-// after a short time limit, so a missing or stuck service never freezes the caller.
+// after a short time limit, so a missing or stuck service never freezes the caller. Where there
+// is no service, callers keep a secret in a private file (mode 0600) instead.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include <chrono>
 #include <condition_variable>
@@ -172,6 +179,48 @@ OpResult LinuxOs::credential_delete(const std::string& service, const std::strin
 #else
     return Os::credential_delete(service, account);
 #endif
+}
+
+OpResult LinuxOs::write_private_file(const std::filesystem::path& path, std::string_view bytes) {
+    namespace fs = std::filesystem;
+    auto failure = [&](const std::string& what, int err) {
+        return OpResult::failure("fichier privé " + path.string() + " : " + what + " (" +
+                                 std::strerror(err) + ")");
+    };
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return failure("dossier impossible à créer", ec.value());
+    }
+    fs::path tmp = path;
+    tmp += ".tmp";
+    // A leftover of an interrupted write is removed, so that the file below is new: created
+    // with 0600 by this call, never readable by others, not even for an instant.
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return failure("écriture impossible", errno);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return failure("écriture impossible", errno);
+    // The umask may only have narrowed the mode; the owner needs to read it back.
+    int err = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (err == 0 && left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return failure("écriture impossible", err);
+    }
+    return OpResult::success();
 }
 
 }  // namespace orvan::platform

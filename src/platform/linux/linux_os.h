@@ -67,6 +67,7 @@ public:
                               const std::string& secret) override;
     std::optional<std::string> credential_read(const std::string& service, const std::string& account) const override;
     OpResult credential_delete(const std::string& service, const std::string& account) override;
+    OpResult write_private_file(const std::filesystem::path& path, std::string_view bytes) override;
 
 private:
     mutable std::mutex m_opener_mutex;

@@ -14,6 +14,7 @@
 #include "core/discovery/scan_config.h"
 #include "core/library/launch.h"
 #include "core/logging/log.h"
+#include "core/logging/step_timer.h"
 #include "services/icons/rounded.h"
 #include "ui/effects/themes.h"
 #include "ui/discovery/folder_scan_ui.h"
@@ -51,17 +52,21 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
       m_ctx(std::move(ctx)),
       m_prefs(m_ctx.paths.prefs_file),
       m_library(m_ctx.paths.db_file) {
+    // Each step of the construction and its time at DEBUG (ORVANT_LOGLEVEL=debug).
+    log::StepTimer steps(logger(), "Fenêtre principale");
     // 1. Translucent window, no automatic background fill.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     // 2. The library and the view state; an unreadable file is said once, over the shown window.
     m_library.set_save_failed_handler([this](const library::SaveResult& r) { _report_save_failure(r); });
     m_library.load();
+    steps.mark("2. bibliothèque chargée");
     if (m_library.store().load_failed())
         QTimer::singleShot(0, this, guard([this] { _report_unreadable_library(); }));
     // 3. Title and size.
     setWindowTitle(QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
     resize(kWindowWidth, kWindowHeight);
+    steps.mark("3. titre et taille");
     // 4. Window icon, tray icon and taskbar icon; the closing behaviour.
     try {
         m_lifecycle = new WindowLifecycle(*this, m_prefs, icon_places_for(m_ctx.paths.root_dir));
@@ -80,6 +85,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     } catch (const std::exception& e) {
         logger().warning("Icônes de la fenêtre indisponibles: {}", e.what());
     }
+    steps.mark("4. icônes de la fenêtre, de la zone de notification et de la barre des tâches");
     // 5. Background label and picture.
     m_bg_label = new QLabel(this);
     m_bg_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -92,6 +98,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         }
     }
     _place_background();
+    steps.mark("5. image de fond");
     // 6. Theme.
     apply_theme(QStringLiteral("Thelis"));
 
@@ -100,6 +107,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // The window keeps the size it is given (750 × 500 windowed) even when the frame's controls
     // would ask for more; they are laid out in what there is.
     root->setSizeConstraint(QLayout::SetNoConstraint);
+    steps.mark("6. thème");
     // 7. Top bar.
     auto* top_bar = new QWidget(this);
     build_top_bar(top_bar);
@@ -111,6 +119,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_scan->set_results_handler(
         [this](const library::Games& found, const QString& title) { _merge_with_selection(found, title); });
     m_folder_scan = std::make_unique<FolderScan>(this, prompts(), *m_scan);
+    steps.mark("7. barre du haut, état des analyses");
 
     // 8. Grid and star field.
     m_grid = new GameList(this);
@@ -124,10 +133,12 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")), this, guard([this] { spawn_now(m_stars, 12); }));
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")), this, guard([this] { spawn_now(m_stars, 18); }));
     m_grid->set_icon_px(m_icon_px);
+    steps.mark("8. grille et champ d'étoiles");
 
     // 9. Brightness overlay under the grid.
     m_bg_light = create_brightness_overlay(this, m_grid);
     m_grid->bg_light = m_bg_light;
+    steps.mark("9. voile de luminosité");
 
     // 10. Grid signals, the grid controller with its video pool.
     const auto cache_dir = m_ctx.paths.cache_dir;
@@ -160,6 +171,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, this, guard([this] {
         if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
     }));
+    steps.mark("10. signaux de la grille, contrôleur de la grille");
 
     // 11. Footer, shortcuts, side bar.
     auto* footer = new QWidget(this);
@@ -168,6 +180,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     auto* side = new QWidget(this);
     build_side_bar(side);
     make_layout_controller();
+    steps.mark("11. pied de page, raccourcis, barre latérale");
 
     // 12. Centre row.
     auto* centre = new QHBoxLayout();
@@ -184,6 +197,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     column->addWidget(footer);
     centre->addLayout(column, 1);
     root->addLayout(centre, 1);
+    steps.mark("12. préférences d'affichage");
 
     // 13. Floating tutorial button.
     m_btn_tutorial = new QPushButton(QStringLiteral("📚 Utilisation"), this);
@@ -195,6 +209,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     connect(m_btn_tutorial, &QPushButton::clicked, this, guard([this] { _open_tutorial(); }));
     m_btn_tutorial->move(width() - 140, height() - 60);
     m_btn_tutorial->raise();
+    steps.mark("13. bouton du tutoriel");
 
     // 14. Background again, profiles, first pass.
     _place_background();
@@ -205,17 +220,21 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         logger().warning("Disposition enregistrée non restaurée: {}", e.what());
     }
     apply_filters(false);
+    steps.mark("14. profils, disposition restaurée, premier filtrage");
 
     // 15. Shortcut folders.
     watch_shortcut_folders();
+    steps.mark("15. dossiers de raccourcis surveillés");
 
     // 16. Window mode.
     decide_window_mode();
+    steps.mark("16. mode de la fenêtre");
 
     // 17. Background label at the bottom again; the resource pause follows the application.
     m_bg_label->lower();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             guard([this](Qt::ApplicationState s) { on_application_state(s); }));
+    steps.mark("17. pause des ressources");
 
     // 18. The layout saves itself after every change of its controls.
     try {
@@ -223,6 +242,8 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     } catch (const std::exception& e) {
         logger().warning("Sauvegarde automatique de la disposition indisponible: {}", e.what());
     }
+    steps.mark("18. sauvegarde automatique de la disposition");
+    steps.finish();
 }
 
 OrvanThelis::~OrvanThelis() = default;

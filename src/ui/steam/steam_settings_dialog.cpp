@@ -351,15 +351,15 @@ void SteamSettingsDialog::on_test_completed(bool success, const QString& message
 void SteamSettingsDialog::save_config() {
     auto entries = checked_entries();
     if (!entries) return;
-    bool ok = m_config.set_api_key(entries->first);
-    ok = m_config.set_steam_id(entries->second) && ok;
-    m_config.set_value("timeout", m_timeout->value());
-    ok = m_config.save_config() && ok;
+    // A key that cannot be kept stores nothing else either.
+    const bool ok = m_config.store_settings(entries->first, entries->second, m_timeout->value());
     if (!ok) {
         m_prompts.critical(this, QStringLiteral("Erreur"),
                            QStringLiteral("Erreur lors de la sauvegarde de la configuration"));
         return;
     }
+    if (const auto warning = m_config.take_keyring_warning())
+        m_prompts.warning(this, app_title(), qs(*warning));
     m_prompts.information(this, QStringLiteral("Succès"),
                           QStringLiteral("Configuration Steam sauvegardée avec succès !"));
     accept();

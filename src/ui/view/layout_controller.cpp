@@ -1,6 +1,7 @@
 #include "ui/view/layout_controller.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -39,9 +40,23 @@ const log::Logger& logger() {
 // The dynamic property that marks the signal names already bound to the autosave.
 constexpr const char* kBoundProperty = "_orvan_autosave_bound";
 
-// A continuous stream of requests (an animated icon changes its grid item many times a
-// second) never postpones a pending save by more than this.
+// A continuous stream of requests (typing, dragging a slider) never postpones a pending save
+// by more than this.
 constexpr int kAutosaveMaxPostponeMs = 3000;
+
+// The item signals of the item widgets (QListWidget, QTableWidget, QTreeWidget). They follow
+// their model's dataChanged, which is bound in their place so that the changed roles are seen.
+bool is_item_change_signal(const QByteArray& name) {
+    return name == "itemChanged" || name == "cellChanged";
+}
+
+// True when a model change touched only the pictures of its items: the frames of an animated
+// icon (GIF, video) change a grid item many times a second and are no change of the layout.
+bool icon_only_change(const QList<int>& roles) {
+    if (roles.isEmpty()) return false;  // every role may have changed
+    return std::all_of(roles.begin(), roles.end(),
+                       [](int role) { return role == Qt::DecorationRole; });
+}
 
 // Runs one step; a failure is logged and the next step still runs.
 template <class F>
@@ -461,7 +476,16 @@ void LayoutController::_bind_autosave_everywhere() {
             for (int i = 0; i < mo->methodCount(); ++i) {
                 const QMetaMethod m = mo->method(i);
                 if (m.methodType() != QMetaMethod::Signal || m.name() != name) continue;
-                if (connect(o, m, this, slot)) done.push_back(qname);
+                auto* item_view = qobject_cast<QAbstractItemView*>(o);
+                if (item_view && item_view->model() && is_item_change_signal(name)) {
+                    connect(item_view->model(), &QAbstractItemModel::dataChanged, this,
+                            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                                if (!icon_only_change(roles)) _on_bound_change();
+                            });
+                    done.push_back(qname);
+                } else if (connect(o, m, this, slot)) {
+                    done.push_back(qname);
+                }
                 break;
             }
         }

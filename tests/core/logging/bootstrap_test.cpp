@@ -124,6 +124,19 @@ TEST(Bootstrap, LibraryWarningIsReportedOncePerLocation) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find(needle, first + 1), std::string::npos);
     EXPECT_NE(log.find("[WARNING]", log.rfind('\n', first) + 1), std::string::npos);
+
+    // A library's own warning (GLib) reaches the log instead of standard error only: once for
+    // the three raised at one place, and a different text at its own place too.
+    const std::string glib = "probe-lib : avertissement GLib 7";
+    const auto g = log.find(glib);
+    ASSERT_NE(g, std::string::npos) << log;
+    EXPECT_EQ(log.find(glib, g + 1), std::string::npos);
+    const std::string line = log.substr(log.rfind('\n', g) + 1, log.find('\n', g) - log.rfind('\n', g) - 1);
+    EXPECT_NE(line.find("[WARNING]"), std::string::npos) << line;
+    EXPECT_NE(line.find("warnings: "), std::string::npos) << line;
+    EXPECT_NE(line.find("probe.cpp:"), std::string::npos) << "the location is named: " << line;
+    EXPECT_NE(log.find("probe-lib : autre avertissement GLib"), std::string::npos);
+    EXPECT_EQ(r.result.err.find("probe-lib-WARNING"), std::string::npos) << "not GLib's own output";
 }
 
 TEST(Bootstrap, FatalFaultWritesTheStacksOfAllThreads) {

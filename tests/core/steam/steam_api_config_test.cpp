@@ -1,6 +1,7 @@
 #include "core/steam/steam_api_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/utils/json.h"
@@ -162,10 +163,22 @@ TEST_F(SteamConfigFile, ClearTextKeyOfAnOlderFileMovesToTheStoreAtTheNextSave) {
     EXPECT_FALSE(log_has(logs, "OLDKEY"));
 }
 
-TEST_F(SteamConfigFile, ClearTextKeyStaysAsItWasWhenNoStoreCanTakeIt) {
+TEST_F(SteamConfigFile, ClearTextKeyOfAnOlderFileMovesToThePrivateFileWithoutAStore) {
     os.os().set_reachable(false);
     s.write_config(R"({"api_key": "OLDKEY", "steam_id": "1"})");
     SteamAPIConfig config;
+    ASSERT_TRUE(config.set_steam_id("76561198000000000"));
+    EXPECT_EQ(read_json(s.env.work() / "steam_config.json")["api_key"], "");
+    EXPECT_EQ(config.key_place(), steam::KeyPlace::PrivateFile);
+    EXPECT_EQ(SteamAPIConfig().get_api_key(), "OLDKEY");
+    EXPECT_FALSE(log_has(logs, "OLDKEY"));
+}
+
+TEST_F(SteamConfigFile, ClearTextKeyStaysAsItWasWhenNothingCanTakeIt) {
+    os.os().set_reachable(false);
+    s.write_config(R"({"api_key": "OLDKEY", "steam_id": "1"})");
+    SteamAPIConfig config;
+    std::filesystem::create_directories(config.key_file());  // a folder in the private file's way
     ASSERT_TRUE(config.set_steam_id("76561198000000000"));
     // Nothing is lost: the key the user already had stays readable where it was.
     EXPECT_EQ(read_json(s.env.work() / "steam_config.json")["api_key"], "OLDKEY");
@@ -174,16 +187,84 @@ TEST_F(SteamConfigFile, ClearTextKeyStaysAsItWasWhenNoStoreCanTakeIt) {
     EXPECT_FALSE(log_has(logs, "OLDKEY"));
 }
 
-TEST_F(SteamConfigFile, WithoutAStoreSetApiKeyFailsAndWritesTheKeyNowhere) {
+// Without a credential store the key goes to a file of the per-user folder that only the user
+// may read; the keyring, when it comes back, takes the key over and the file goes.
+TEST_F(SteamConfigFile, WithoutAStoreTheKeyGoesToAPrivateFile) {
     os.os().set_reachable(false);
     SteamAPIConfig config;
+    EXPECT_EQ(config.key_file(), s.env.app_paths().data_dir / "steam_api_key");
+    ASSERT_TRUE(config.set_steam_id("76561198000000000"));
+    EXPECT_FALSE(config.take_keyring_warning()) << "no key stored yet";
+    ASSERT_TRUE(config.set_api_key(" NEWSECRET "));
+    EXPECT_EQ(config.key_place(), steam::KeyPlace::PrivateFile);
+    EXPECT_TRUE(config.is_configured());
+    struct stat st {};
+    ASSERT_EQ(::stat(config.key_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_text(config.key_file()), "NEWSECRET\n");
+    EXPECT_EQ(s.read_work_file("steam_config.json").find("NEWSECRET"), std::string::npos);
+
+    const auto warning = config.take_keyring_warning();
+    ASSERT_TRUE(warning);
+    EXPECT_NE(warning->find("Aucun trousseau de clés"), std::string::npos);
+    EXPECT_NE(warning->find(config.key_file().string()), std::string::npos);
+    EXPECT_EQ(warning->find("NEWSECRET"), std::string::npos);
+    ASSERT_TRUE(config.set_api_key("NEWSECRET2"));
+    EXPECT_FALSE(config.take_keyring_warning()) << "said once";
+
+    SteamAPIConfig reloaded;
+    EXPECT_EQ(reloaded.get_api_key(), "NEWSECRET2");
+    EXPECT_TRUE(reloaded.is_configured());
+
+    os.os().set_reachable(true);
+    ASSERT_TRUE(reloaded.set_api_key("KEYRING-AGAIN"));
+    EXPECT_EQ(os.os().stored(kService, kAccount), "KEYRING-AGAIN");
+    EXPECT_FALSE(std::filesystem::exists(config.key_file())) << "one copy of the key";
+    EXPECT_FALSE(reloaded.take_keyring_warning());
+    os.os().set_reachable(false);
+    ASSERT_TRUE(SteamAPIConfig().set_api_key(""));
+    EXPECT_FALSE(std::filesystem::exists(config.key_file()));
+    EXPECT_FALSE(log_has(logs, "NEWSECRET"));
+    EXPECT_TRUE(log_has(logs, "Aucun trousseau de clés disponible"));
+}
+
+TEST_F(SteamConfigFile, WithoutAStoreNorAPrivateFileTheKeyIsWrittenNowhere) {
+    os.os().set_reachable(false);
+    SteamAPIConfig config;
+    std::filesystem::create_directories(config.key_file());
     ASSERT_TRUE(config.set_steam_id("76561198000000000"));
     EXPECT_FALSE(config.set_api_key("NEWSECRET"));
     EXPECT_EQ(config.get_api_key(), "");
     EXPECT_FALSE(config.is_configured());
+    EXPECT_FALSE(config.take_keyring_warning());
     EXPECT_EQ(s.read_work_file("steam_config.json").find("NEWSECRET"), std::string::npos);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(s.env.root())) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(read_text(e.path()).find("NEWSECRET"), std::string::npos) << e.path();
+    }
     EXPECT_TRUE(log_has(logs, "Clé API Steam non enregistrée"));
     EXPECT_FALSE(log_has(logs, "NEWSECRET"));
+}
+
+// The settings dialog's save: a key that cannot be kept stores neither id nor time limit.
+TEST_F(SteamConfigFile, StoreSettingsIsAllOrNothingForARefusedKey) {
+    s.write_config(R"({"steam_id": "76561198000000000", "timeout": 20})");
+    const std::string before = s.read_work_file("steam_config.json");
+    os.os().set_reachable(false);
+    SteamAPIConfig config;
+    std::filesystem::create_directories(config.key_file());
+    EXPECT_FALSE(config.store_settings("KEY", "76561198000000042", 33));
+    EXPECT_EQ(s.read_work_file("steam_config.json"), before);
+    EXPECT_EQ(config.get_steam_id(), "76561198000000000");
+    EXPECT_EQ(config.get_timeout(), 20);
+
+    os.os().set_reachable(true);
+    ASSERT_TRUE(config.store_settings(" KEY ", " 76561198000000042 ", 33));
+    const json::Json saved = read_json(s.env.work() / "steam_config.json");
+    EXPECT_EQ(saved["steam_id"], "76561198000000042");
+    EXPECT_EQ(saved["timeout"], 33);
+    EXPECT_EQ(saved["api_key"], "");
+    EXPECT_EQ(os.os().stored(kService, kAccount), "KEY");
 }
 
 TEST_F(SteamConfigFile, FailedSaveIsReported) {
@@ -207,13 +288,49 @@ TEST(LinuxCredentials, NoSessionBusFailsAtOnceAndStoresNothing) {
     EXPECT_FALSE(os.credential_read("orvan-test", "no-bus"));
     EXPECT_FALSE(os.credential_delete("orvan-test", "no-bus").ok);
 
+    // The configuration then keeps the key in its private file.
     ScopedRecordingOs installed;  // the real libsecret backend underneath
     LogCapture logs;
     SteamAPIConfig config("steam_config.json", "no-bus-account");
-    EXPECT_FALSE(config.set_api_key("SECRET-NOBUS"));
-    EXPECT_FALSE(std::filesystem::exists(env.work() / "steam_config.json"));
+    ASSERT_TRUE(config.set_api_key("SECRET-NOBUS"));
+    EXPECT_EQ(config.key_place(), steam::KeyPlace::PrivateFile);
+    EXPECT_EQ(read_text(env.work() / "steam_config.json").find("SECRET-NOBUS"), std::string::npos);
+    EXPECT_EQ(SteamAPIConfig("steam_config.json", "no-bus-account").get_api_key(), "SECRET-NOBUS");
     EXPECT_TRUE(log_has(logs, "D-Bus"));
     EXPECT_FALSE(log_has(logs, "SECRET-NOBUS"));
+}
+
+TEST(LinuxPrivateFile, OnlyTheUserCanReadItAndALeftoverIsNeverFollowed) {
+    TestEnv env;
+    platform::LinuxOs os;
+    const auto file = env.root() / "nouveau" / "secret";
+    const mode_t old_mask = ::umask(0);  // even a permissive umask gives 0600
+    auto r = os.write_private_file(file, "un");
+    ::umask(old_mask);
+    ASSERT_TRUE(r.ok) << r.error;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_text(file), "un");
+
+    // A world-readable file in the way is replaced; a leftover ".tmp" pointing elsewhere is
+    // removed, not written through.
+    const auto outside = env.root() / "ailleurs";
+    write_text(outside, "intact");
+    ::chmod(file.c_str(), 0644);
+    std::filesystem::create_symlink(outside, file.string() + ".tmp");
+    ASSERT_TRUE(os.write_private_file(file, "deux").ok);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_text(file), "deux");
+    EXPECT_EQ(read_text(outside), "intact");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+    std::filesystem::create_directories(env.root() / "dossier");
+    auto refused = os.write_private_file(env.root() / "dossier", "trois");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.find("trois"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(env.root() / "dossier.tmp"));
 }
 
 class SecretServiceTest : public ::testing::Test {

@@ -61,6 +61,12 @@ TEST(SmartSearch, CasesOfTheSearchBox) {
         {"Doom", "shooter", "Steam", "fps", true},
         {"Battlefield", "", "Steam", "fps", true},    // "battle"
         {"Portal", "fps", "Steam", "shooter", true},  // a synonym finds its keyword
+        // Genre terms look into name and tags, never into the platform.
+        {"Diablo IV", "", "Battle.net", "fps", false},  // not through "battle"
+        {"Halo", "shooter", "Battle.net", "fps", true},
+        {"Diablo IV", "", "Battle.net", "battle", true},  // the word itself still does
+        {"Diablo IV", "", "Battle.net", "diablo fps", false},
+        {"Doom", "", "Sim Store", "simulation", false},  // "sim" of the platform
         {"Tetris", "", "", "casse-tête", false},      // widens to "puzzle" only, not to "tetris"
         {"Farm", "", "Steam", "simulation", false},   // "farming" is not in "farm"
         {"Portal", "", "Steam", "simulation", false},

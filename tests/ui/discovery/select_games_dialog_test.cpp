@@ -18,6 +18,7 @@
 #include "services/icons/thumbs.h"
 #include "support/log_capture.h"
 #include "ui/discovery/merge_selection.h"
+#include "ui/effects/themes.h"
 // The executable writer of the picture tests (a tiny Windows program with an icon).
 #include "qt_support/media_fixtures.h"
 
@@ -181,6 +182,37 @@ TEST_F(SelectGamesDialogTest, Screenshot) {
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_TRUE(scantest::save_artifact(dlg.grab(), QStringLiteral("select_games_dialog.png")));
+}
+
+// Under each theme (set on the main window, as the program does) an unticked box stands out
+// from the dark table: its frame is drawn in the theme's colour.
+TEST_F(SelectGamesDialogTest, UntickedBoxesAreVisibleUnderEveryTheme) {
+    for (const QString& theme : theme_names()) {
+        SCOPED_TRACE(theme.toStdString());
+        QWidget window;
+        apply_theme(&window, theme, 16, fs::path(dir.path().toStdString()));
+        SelectGamesDialog dlg(candidates, cache(), &window);
+        dlg.table()->item(0, 0)->setCheckState(Qt::Checked);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        const QPixmap shot = dlg.grab();
+        if (theme == theme_names().front())
+            EXPECT_TRUE(scantest::save_artifact(shot, QStringLiteral("select_games_dialog_thelis.png")));
+        // The strip left of the icon in the unticked row "Gamma": the box and the cell behind it.
+        QTableWidget* t = dlg.table();
+        const QRect cell = t->visualItemRect(t->item(2, 0));
+        const QPoint origin = t->viewport()->mapTo(&dlg, cell.topLeft());
+        const QImage img = shot.toImage();
+        const double dpr = shot.devicePixelRatio();
+        int bright = 0;
+        for (int y = cell.height() / 2 - 14; y <= cell.height() / 2 + 14; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = img.pixelColor(static_cast<int>((origin.x() + x) * dpr),
+                                                static_cast<int>((origin.y() + y) * dpr));
+                if (c.lightness() > 90) ++bright;
+            }
+        EXPECT_GE(bright, 30) << "the unticked box is drawn dark on dark";
+    }
 }
 
 // ---- the merge and the dialog together ------------------------------------------------

@@ -50,9 +50,9 @@ TEST_F(ThemeTest, ThreeThemesInSelectorOrderAndThelisForUnknownNames) {
     EXPECT_TRUE(thelis.endsWith(QStringLiteral("QFormLayout > * {\n    min-height: 28px;\n}")));
     EXPECT_TRUE(rouge.contains(QStringLiteral("color:#FF3B3B;")));
     EXPECT_TRUE(cyber.contains(QStringLiteral("font-family:Consolas,Segoe UI,Arial;")));
-    EXPECT_EQ(thelis.count(QLatin1Char('{')), 30);
-    EXPECT_EQ(rouge.count(QLatin1Char('{')), 15);
-    EXPECT_EQ(cyber.count(QLatin1Char('{')), 14);
+    EXPECT_EQ(thelis.count(QLatin1Char('{')), 32);
+    EXPECT_EQ(rouge.count(QLatin1Char('{')), 17);
+    EXPECT_EQ(cyber.count(QLatin1Char('{')), 16);
     EXPECT_EQ(theme_style_sheet(QStringLiteral("rouge")), thelis);  // names are exact
     EXPECT_EQ(theme_style_sheet(QString()), thelis);
 }

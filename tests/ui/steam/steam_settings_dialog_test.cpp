@@ -176,18 +176,50 @@ TEST_F(SteamDialogTest, TimeLimitIsKeptWithinFiveToSixtySeconds) {
     }
 }
 
-TEST_F(SteamDialogTest, FailedSaveKeepsTheDialogOpenAndWritesNoClearTextKey) {
+TEST_F(SteamDialogTest, FailedSaveKeepsTheDialogOpenAndStoresNothing) {
+    write_config(std::string(R"({"steam_id": ")") + kId + R"(", "timeout": 20})");
+    const std::string before = work_file("steam_config.json");
     os.os().set_reachable(false);
+    std::filesystem::create_directories(config().key_file());  // no private file either
     SteamSettingsDialog& dlg = dialog();
     dlg.api_key_edit()->setText(QStringLiteral("UNSAFE-KEY-77"));
+    dlg.steam_id_edit()->setText(QStringLiteral("76561198000000042"));
+    dlg.timeout_spin()->setValue(45);
     dlg.show();
     dlg.save_config();
     EXPECT_EQ(boxes(), (std::vector<std::string>{
                            "critical|Erreur|Erreur lors de la sauvegarde de la configuration"}));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_NE(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(work_file("steam_config.json").find("UNSAFE-KEY-77"), std::string::npos);
+    // The id and the time limit that came with the refused key are not saved either.
+    EXPECT_EQ(work_file("steam_config.json"), before);
     EXPECT_EQ(logs.text().find("UNSAFE-KEY-77"), std::string::npos);
+}
+
+TEST_F(SteamDialogTest, WithoutAKeyringTheKeyIsSavedInAPrivateFileWithOneWarning) {
+    os.os().set_reachable(false);
+    SteamSettingsDialog& dlg = dialog();
+    dlg.api_key_edit()->setText(QStringLiteral("FILE-KEY-88"));
+    dlg.save_config();
+    const std::string key_file = config().key_file().string();
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].rfind("warning|OrvanThelis|Aucun trousseau de clés", 0), 0u) << boxes()[0];
+    EXPECT_NE(boxes()[0].find(key_file), std::string::npos) << boxes()[0];
+    EXPECT_EQ(boxes()[0].find("FILE-KEY-88"), std::string::npos);
+    EXPECT_EQ(boxes()[1], "information|Succès|Configuration Steam sauvegardée avec succès !");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(testing::read_text(key_file), "FILE-KEY-88\n");
+    EXPECT_EQ(work_file("steam_config.json").find("FILE-KEY-88"), std::string::npos);
+
+    // A second save in the same session says it no more.
+    m_dialog.reset();
+    prompts.shown.clear();
+    SteamSettingsDialog& again = dialog();
+    EXPECT_EQ(again.api_key_edit()->text(), QStringLiteral("FILE-KEY-88"));
+    again.save_config();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "information|Succès|Configuration Steam sauvegardée avec succès !"}));
+    EXPECT_EQ(logs.text().find("FILE-KEY-88"), std::string::npos);
 }
 
 TEST_F(SteamDialogTest, ConnectionTestUsesTheEnteredValuesAndKeepsTheStoredOnes) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "qt_support/artifacts.h"
+#include "qt_support/media_fixtures.h"
 #include "qt_support/wait.h"
 #include "core/library/game_record.h"
 #include "core/library/store.h"
@@ -710,4 +711,49 @@ TEST(LayoutOnMainWindow, ZoomRestoreAndSpacersOnTheRealFrame) {
     ASSERT_TRUE(ctl._manual_save_layout());
     EXPECT_EQ(w.status_label()->text(), QStringLiteral("Organisation enregistrée."));
     EXPECT_EQ(w.prefs()._load_prefs().value("chip_filter", ""), "never");
+}
+
+// An animated icon on screen changes its grid item ten times a second; that is no change of the
+// layout, so prefs.json stays as it was, while a real change is still saved.
+TEST(LayoutAutosave, AnimatedIconsOnScreenNeverRewriteThePreferences) {
+    if (!orvan::testing::have_ffmpeg()) GTEST_SKIP() << "ffmpeg is needed to make the GIF";
+    orvan::testing::TestEnv env;
+    orvan::testing::ScopedRecordingOs os;
+    const fs::path gif = env.root() / "anim.gif";
+    ASSERT_TRUE(orvan::testing::make_clip(QString::fromStdString(gif.string()), 64, 64, 10));
+    const auto paths = env.app_paths();
+    auto g = library::make_record({.id = "a1", .name = "Animé", .platform = "Custom",
+                                   .command = "steam://run/1"});
+    g->set("icon", gif.string());
+    library::LibraryStore(paths.db_file).save_db({g});
+    ui::AppContext ctx;
+    ctx.paths = paths;
+    ctx.safe_mode = true;
+    ctx.prompts = std::make_shared<orvan::testing::ScriptedPrompts>();
+    ui::OrvanThelis w(ctx);
+    w.show();
+    LayoutController& ctl = *w.layout_controller();
+    ORVAN_WAIT_FOR(w.grid_controller()->running_movies() == 1, 3000);
+    ASSERT_EQ(w.grid_controller()->running_movies(), 1);
+    ORVAN_WAIT_FOR(!ctl.autosave_pending(), 3000);  // the start-up's own save
+
+    int frames = 0;
+    QObject::connect(w.grid(), &QListWidget::itemChanged, [&] { ++frames; });
+    const int requests = ctl.autosave_requests();
+    const int saves = ctl.saves_attempted();
+    const auto written = fs::exists(paths.prefs_file) ? fs::last_write_time(paths.prefs_file)
+                                                      : fs::file_time_type{};
+    QTest::qWait(3600);  // longer than the 3 s cap of a postponed save
+    EXPECT_GE(frames, 10) << "the icon really played";
+    EXPECT_EQ(ctl.autosave_requests(), requests);
+    EXPECT_EQ(ctl.saves_attempted(), saves);
+    EXPECT_FALSE(ctl.autosave_pending());
+    if (fs::exists(paths.prefs_file)) EXPECT_EQ(fs::last_write_time(paths.prefs_file), written);
+
+    // A label change of the same item is a real change and is saved, animation or not.
+    w.grid()->item(0)->setData(ui::kLabelRole, QStringLiteral("Autre"));
+    EXPECT_TRUE(ctl.autosave_pending());
+    w.search_box()->setText(QStringLiteral("anim"));
+    ORVAN_WAIT_FOR(ctl.saves_attempted() > saves, 3000);
+    EXPECT_EQ(w.prefs()._load_prefs().value("search", ""), "anim");
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Warnings that the libraries under the OS layer print on their own (GLib and what is built on
+// it: GIO, libsecret, GStreamer; SDL) are handed to one sink instead of standard error, so
+// that they reach the program's log.
+
+#include <functional>
+#include <string_view>
+
+namespace orvan::platform {
+
+// `location` names where the warning was raised ("gdbus.c:1234", or the library's domain when
+// it gives no file), `message` is the library's text. Called on the warning's thread.
+using LibraryWarningSink = std::function<void(std::string_view location, std::string_view message)>;
+
+// Installs the sink for every library this build uses; a second call replaces the sink.
+// Messages below the warning level keep the libraries' own handling.
+void route_library_warnings(LibraryWarningSink sink);
+
+}  // namespace orvan::platform
