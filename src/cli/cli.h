@@ -50,5 +50,14 @@ int cmd_launch(CliContext& ctx, Args args);
 int cmd_steam(CliContext& ctx, Args args);
 int cmd_scan(CliContext& ctx, Args args);
 int cmd_explain(CliContext& ctx, Args args);
+int cmd_folder(CliContext& ctx, Args args);
+int cmd_move(CliContext& ctx, Args args);
+int cmd_remove(CliContext& ctx, Args args);
+int cmd_favorite(CliContext& ctx, Args args);
+int cmd_edit(CliContext& ctx, Args args);
+int cmd_edit_bulk(CliContext& ctx, Args args);
+int cmd_show(CliContext& ctx, Args args);
+int cmd_check(CliContext& ctx, Args args);
+int cmd_dedup(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli
