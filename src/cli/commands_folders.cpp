@@ -150,11 +150,8 @@ int cmd_favorite(CliContext& ctx, Args args) {
     expect_no_more(args);
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
-    const library::GamePtr g = lib->_get_by_id(id);
-    if (!g) {
-        ctx.err << "Entrée introuvable : " << id << "\n";
-        return 1;
-    }
+    const library::GamePtr g = entry_or_fail(ctx, *lib, id);
+    if (!g) return 1;
     const auto now = library::toggle_favorite(*g);
     if (!now) {
         ctx.err << "« " << g->name() << " » est un dossier : pas de favori\n";
@@ -177,11 +174,8 @@ int cmd_edit(CliContext& ctx, Args args) {
     expect_no_more(args);
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
-    const library::GamePtr g = lib->_get_by_id(id);
-    if (!g) {
-        ctx.err << "Entrée introuvable : " << id << "\n";
-        return 1;
-    }
+    const library::GamePtr g = entry_or_fail(ctx, *lib, id);
+    if (!g) return 1;
     if (g->is_folder() && (edit.profile || edit.tags)) {
         ctx.err << "« " << g->name() << " » est un dossier : --profile et --tags ne s'appliquent qu'aux jeux\n";
         return 1;

@@ -19,6 +19,12 @@ int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change
     return 1;
 }
 
+library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, const std::string& id) {
+    library::GamePtr g = lib._get_by_id(id);
+    if (!g) ctx.err << "Entrée introuvable : " << id << "\n";
+    return g;
+}
+
 std::string take_positional(Args& args, const std::string& what) {
     if (args.empty()) throw UsageError{what};
     if (args.front().starts_with("--")) throw UsageError{"option inconnue : " + args.front()};

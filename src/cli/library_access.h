@@ -15,6 +15,9 @@ std::optional<library::Library> open_for_change(CliContext& ctx);
 // Commits once; 0, or 1 with the reason on err.
 int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change& change);
 
+// The entry with that id; none, with "Entrée introuvable : {id}" on err, when there is none.
+library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, const std::string& id);
+
 // Takes the first argument out of args (UsageError with `what` when there is none, and for an
 // unknown option in its place).
 std::string take_positional(Args& args, const std::string& what);
