@@ -1,6 +1,6 @@
 // orvanthelis-cli folder new | rename | rm | tree, move, remove, favorite, edit, edit-bulk: the
 // folder and entry operations of the window, with the same rules, each saved once.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "core/library/entry_ops.h"
 #include "core/library/folders.h"
 #include "core/utils/clock.h"
+#include "services/media/media_files.h"
 #include "services/media/prepare.h"
 
 namespace orvan::cli {
@@ -86,18 +87,16 @@ int folder_tree(CliContext& ctx, Args args) {
     return 0;
 }
 
-// The icon file through media preparation (snapshot, enhanced copy), as the window does.
+// The icon file through media preparation (snapshot, enhanced copy), as the window does. The
+// video snapshot needs a GUI application: an off-screen one is made for the call when the
+// process has none.
 std::string prepare_icon(const std::filesystem::path& file) {
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "orvanthelis-cli";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    const std::u8string u = file.u8string();
-    const QString chosen = QString::fromUtf8(reinterpret_cast<const char*>(u.data()), static_cast<qsizetype>(u.size()));
-    return services::prepare_icon_media(chosen).toStdString();
+    char name[] = "orvanthelis-cli", opt[] = "-platform", value[] = "offscreen";
+    char* argv[] = {name, opt, value, nullptr};
+    int argc = 3;
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    return services::prepare_icon_media(services::to_qpath(file)).toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli_run.h"
 #include "core/library/store.h"
+#include "support/process_runner.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +145,19 @@ TEST_F(CliFolders, EditAndEditBulkRules) {
     EXPECT_EQ(field(env, "b", "tags"), "coop");
     EXPECT_EQ(field(env, "a", "profile"), "Solo");
     EXPECT_EQ(field(env, "f", "tags"), "") << "folders are left alone";
+}
+
+TEST_F(CliFolders, AVideoIconGetsItsSnapshotFromTheTool) {
+    const fs::path clip = env.root() / "clip.mp4";
+    auto made = run_process({"/usr/bin/env", "ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t",
+                             "1", "-pix_fmt", "yuv420p", clip.string()});
+    if (made.exit_code != 0) GTEST_SKIP() << "ffmpeg is needed for this test";
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    auto r = run_process({build_dir() + "/src/orvanthelis-cli", "edit", "a", "--icon", clip.string()}, opts);
+    ASSERT_EQ(r.exit_code, 0) << "signal " << r.term_signal << ": " << r.err;
+    EXPECT_EQ(field(env, "a", "icon"), clip.string()) << "a video stays the icon itself";
+    EXPECT_TRUE(fs::exists(env.root() / "clip.png")) << "its first frame is kept beside it";
 }
 
 TEST_F(CliFolders, ShowCheckAndDedup) {
