@@ -5,12 +5,13 @@
 #include <chrono>
 
 #include "cli/cli.h"
+#include "cli/library_access.h"
 #include "core/discovery/exe_heuristics.h"
 #include "core/discovery/folder_scan.h"
 #include "core/discovery/merge.h"
 #include "core/discovery/providers.h"
 #include "core/discovery/scan_config.h"
-#include "core/library/store.h"
+#include "core/library/library.h"
 #include "core/utils/clock.h"
 #include "core/utils/prefs.h"
 
@@ -73,12 +74,12 @@ int cmd_scan(CliContext& ctx, Args args) {
         for (auto& g : discovery::run_scanner_logged(p.title, scanner, limit)) found.push_back(std::move(g));
     }
 
-    library::LibraryStore store(ctx.paths.db_file);
-    const library::Games games = store.load_db();
-    if (store.load_failed())
+    library::Library lib(ctx.paths.db_file);
+    lib.load();
+    if (!lib.writable())
         ctx.err << "La bibliothèque " << ctx.paths.db_file.string()
                 << " est illisible ; les candidats ne sont pas comparés à son contenu.\n";
-    auto merged = discovery::merge_scan_results(games, found);
+    auto merged = discovery::merge_scan_results(lib.games(), found);
     if (as_json) {
         ctx.out << library::dump_games(merged.records) << "\n";
     } else {
@@ -86,7 +87,7 @@ int cmd_scan(CliContext& ctx, Args args) {
             ctx.out << g->id() << '\t' << g->platform() << '\t' << g->name() << '\t' << g->command() << '\n';
     }
     if (!add) return 0;
-    if (store.load_failed()) {
+    if (!lib.writable()) {
         ctx.err << "Rien n'a été ajouté : la bibliothèque illisible n'est pas remplacée.\n";
         return 1;
     }
@@ -94,13 +95,13 @@ int cmd_scan(CliContext& ctx, Args args) {
         ctx.out << "Aucun nouveau jeu à ajouter.\n";
         return 0;
     }
-    library::Games updated = games;
     discovery::prepare_chosen(merged.records, clock::unix_seconds(std::chrono::system_clock::now()));
-    for (auto& g : merged.records) updated.push_back(g);
-    if (!store.save_db(updated)) {
-        ctx.err << "Impossible d'enregistrer la bibliothèque " << ctx.paths.db_file.string() << "\n";
-        return 1;
+    library::Change change{library::Change::Kind::Added, {}, true, true};
+    for (auto& g : merged.records) {
+        change.ids.push_back(g->id());
+        lib.append(g);
     }
+    if (commit_or_fail(ctx, lib, change)) return 1;
     ctx.out << merged.records.size() << " jeu(x) ajouté(s).\n";
     return 0;
 }
