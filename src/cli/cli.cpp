@@ -24,6 +24,19 @@ constexpr const char* kUsage =
     "  search [--query Q] [--profile P] [--chip CLÉ] [--sort TEXTE] [--desc] [--folder ID] [--json]\n"
     "                                      la vue filtrée et triée, comme la fenêtre la montre\n"
     "  launch ID                           lance une entrée comme la fenêtre\n"
+    "  folder new NOM [--parent ID] | folder rename ID NOM | folder rm ID | folder tree\n"
+    "                                      crée, renomme, supprime (contenu remonté d'un niveau)\n"
+    "                                      ou affiche les dossiers\n"
+    "  move ID... --to ID_DOSSIER|root     déplace des entrées dans un dossier ou à la racine\n"
+    "  remove ID...                        supprime des entrées (le contenu des dossiers remonte)\n"
+    "  favorite ID                         bascule le favori d'un jeu (affiche true ou false)\n"
+    "  edit ID [--name N] [--profile P] [--tags T] [--icon FICHIER]\n"
+    "                                      édite une entrée\n"
+    "  edit-bulk ID... [--profile P] [--tags T]\n"
+    "                                      applique un profil ou des tags à plusieurs jeux\n"
+    "  show ID                             les propriétés d'un jeu (libellé, tabulation, valeur)\n"
+    "  check [--json]                      les jeux dont l'exécutable a disparu\n"
+    "  dedup                               retire les doublons (même commande), affiche leur nombre\n"
     "  scan [--provider CLÉ]... [--dir DOSSIER]... [--json] [--add]\n"
     "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
@@ -45,6 +58,15 @@ constexpr CommandEntry kCommands[] = {
     {"launch", cmd_launch},
     {"scan", cmd_scan},
     {"explain", cmd_explain},
+    {"folder", cmd_folder},
+    {"move", cmd_move},
+    {"remove", cmd_remove},
+    {"favorite", cmd_favorite},
+    {"edit", cmd_edit},
+    {"edit-bulk", cmd_edit_bulk},
+    {"show", cmd_show},
+    {"check", cmd_check},
+    {"dedup", cmd_dedup},
     {"steam", cmd_steam},
 };
 
@@ -84,15 +106,28 @@ void expect_no_more(const Args& args) {
     if (!args.empty()) throw UsageError{"argument inattendu : " + args.front()};
 }
 
-bool load_library(CliContext& ctx, library::LibraryStore& store, library::Games& games) {
-    games = store.load_db();
-    if (!store.load_failed()) return true;
+namespace {
+void report_unreadable(CliContext& ctx, const library::LibraryStore& store) {
     ctx.err << "Erreur : la bibliothèque " << store.file().string() << " est illisible ; rien n'est fait (";
     if (store.corrupt_copy().empty())
         ctx.err << "aucune copie n'a pu en être faite";
     else
         ctx.err << "copie conservée : " << store.corrupt_copy().string();
     ctx.err << ").\n";
+}
+}  // namespace
+
+bool load_library(CliContext& ctx, library::LibraryStore& store, library::Games& games) {
+    games = store.load_db();
+    if (!store.load_failed()) return true;
+    report_unreadable(ctx, store);
+    return false;
+}
+
+bool load_library(CliContext& ctx, library::Library& lib) {
+    lib.load();
+    if (lib.writable()) return true;
+    report_unreadable(ctx, lib.store());
     return false;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library/store.h"
+#include "core/library/library.h"
 #include "core/utils/paths.h"
 
 namespace orvan::platform {
@@ -44,6 +44,8 @@ void expect_no_more(const Args& args);
 // Loads the library into `games`. A file that exists but cannot be read gives false, after a
 // message on err naming the copy kept (the command then exits 1 and changes nothing).
 bool load_library(CliContext& ctx, library::LibraryStore& store, library::Games& games);
+// The same through the library owner.
+bool load_library(CliContext& ctx, library::Library& lib);
 // The message of a failed save of `what`, with its reason ("… (disque plein).").
 void report_save_failure(CliContext& ctx, const std::string& what, const std::filesystem::path& file,
                          const files::WriteResult& r);
@@ -58,5 +60,14 @@ int cmd_launch(CliContext& ctx, Args args);
 int cmd_steam(CliContext& ctx, Args args);
 int cmd_scan(CliContext& ctx, Args args);
 int cmd_explain(CliContext& ctx, Args args);
+int cmd_folder(CliContext& ctx, Args args);
+int cmd_move(CliContext& ctx, Args args);
+int cmd_remove(CliContext& ctx, Args args);
+int cmd_favorite(CliContext& ctx, Args args);
+int cmd_edit(CliContext& ctx, Args args);
+int cmd_edit_bulk(CliContext& ctx, Args args);
+int cmd_show(CliContext& ctx, Args args);
+int cmd_check(CliContext& ctx, Args args);
+int cmd_dedup(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

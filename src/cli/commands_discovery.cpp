@@ -5,12 +5,13 @@
 #include <chrono>
 
 #include "cli/cli.h"
+#include "cli/library_access.h"
 #include "core/discovery/exe_heuristics.h"
 #include "core/discovery/folder_scan.h"
 #include "core/discovery/merge.h"
 #include "core/discovery/providers.h"
 #include "core/discovery/scan_config.h"
-#include "core/library/store.h"
+#include "core/library/library.h"
 #include "core/utils/clock.h"
 #include "core/utils/prefs.h"
 
@@ -50,9 +51,8 @@ int cmd_scan(CliContext& ctx, Args args) {
     }
 
     // An unreadable library is reported before any scan: the candidates could not be compared.
-    library::LibraryStore store(ctx.paths.db_file);
-    library::Games games;
-    if (!load_library(ctx, store, games)) return 1;
+    library::Library lib(ctx.paths.db_file);
+    if (!load_library(ctx, lib)) return 1;
 
     const auto params = discovery::_scan_params();
     const auto limit = std::chrono::seconds(discovery::get_scan_timeout());
@@ -78,7 +78,7 @@ int cmd_scan(CliContext& ctx, Args args) {
         for (auto& g : discovery::run_scanner_logged(p.title, scanner, limit)) found.push_back(std::move(g));
     }
 
-    auto merged = discovery::merge_scan_results(games, found);
+    auto merged = discovery::merge_scan_results(lib.games(), found);
     if (as_json) {
         ctx.out << library::dump_games(merged.records) << "\n";
     } else {
@@ -90,13 +90,13 @@ int cmd_scan(CliContext& ctx, Args args) {
         ctx.out << "Aucun nouveau jeu à ajouter.\n";
         return 0;
     }
-    library::Games updated = games;
     discovery::prepare_chosen(merged.records, clock::unix_seconds(std::chrono::system_clock::now()));
-    for (auto& g : merged.records) updated.push_back(g);
-    if (const auto saved = store.save_db(updated); !saved) {
-        report_save_failure(ctx, "la bibliothèque", store.file(), saved);
-        return 1;
+    library::Change change{library::Change::Kind::Added, {}, true, true};
+    for (auto& g : merged.records) {
+        change.ids.push_back(g->id());
+        lib.append(g);
     }
+    if (commit_or_fail(ctx, lib, change)) return 1;
     ctx.out << merged.records.size() << " jeu(x) ajouté(s).\n";
     return 0;
 }

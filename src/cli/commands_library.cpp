@@ -4,7 +4,7 @@
 #include <set>
 
 #include "cli/cli.h"
-#include "core/discovery/normalize.h"
+#include "cli/library_access.h"
 #include "core/library/manual_add.h"
 #include "core/library/store.h"
 #include "core/utils/clock.h"
@@ -12,15 +12,6 @@
 #include "core/utils/text.h"
 
 namespace orvan::cli {
-
-namespace {
-
-// The library's duplicate key of a command (shortcuts resolved, separators and case unified).
-std::string basic_normalized_command(const std::string& cmd) {
-    return discovery::_normalize_cmd(cmd);
-}
-
-}  // namespace
 
 int cmd_paths(CliContext& ctx, Args args) {
     expect_no_more(args);
@@ -63,31 +54,16 @@ int cmd_add(CliContext& ctx, Args args) {
     if (!has_name || text::strip(in.name).empty()) throw UsageError{"--name est obligatoire (nom non vide)"};
     if (!has_cmd || text::strip(in.command).empty()) throw UsageError{"--command est obligatoire"};
 
-    library::LibraryStore store(ctx.paths.db_file);
-    library::Games games;
-    // The file exists but could not be read: adding now would replace the user's library.
-    if (!load_library(ctx, store, games)) return 1;
-    if (in.parent) {
-        auto folder = library::find_by_id(games, *in.parent);
-        if (!folder || !folder->is_folder()) {
-            ctx.err << "Dossier parent introuvable : " << *in.parent << "\n";
-            return 1;
-        }
-    }
-    const std::string key = basic_normalized_command(in.command);
-    for (const auto& g : games) {
-        if (g->is_folder()) continue;
-        if (!key.empty() && basic_normalized_command(g->command()) == key) {
-            ctx.err << "Ce jeu existe déjà.\n";
-            return 1;
-        }
-    }
-    auto rec = library::build_manual_record(in, clock::unix_seconds(std::chrono::system_clock::now()));
-    games.push_back(rec);
-    if (const auto saved = store.save_db(games); !saved) {
-        report_save_failure(ctx, "la bibliothèque", store.file(), saved);
+    auto lib = open_for_change(ctx);
+    if (!lib) return 1;
+    const library::ManualAddCheck check = library::check_manual_add(lib->games(), in);
+    if (!check.ok()) {
+        ctx.err << check.message << "\n";
         return 1;
     }
+    auto rec = library::build_manual_record(in, clock::unix_seconds(std::chrono::system_clock::now()));
+    lib->append(rec);
+    if (int code = commit_or_fail(ctx, *lib, {library::Change::Kind::Added, {rec->id()}, true, true})) return code;
     ctx.out << rec->id() << "\n";
     return 0;
 }

@@ -2,7 +2,9 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/library_access.h"
 #include "core/library/launch.h"
+#include "core/library/library.h"
 #include "core/library/store.h"
 #include "core/utils/json.h"
 #include "core/view/filter.h"
@@ -49,14 +51,10 @@ int cmd_launch(CliContext& ctx, Args args) {
     args.erase(args.begin());
     expect_no_more(args);
 
-    library::LibraryStore store(ctx.paths.db_file);
-    library::Games games;
-    if (!load_library(ctx, store, games)) return 1;
-    const library::GamePtr g = library::find_by_id(games, id);
-    if (!g) {
-        ctx.err << "Entrée introuvable : " << id << "\n";
-        return 1;
-    }
+    library::Library lib(ctx.paths.db_file);
+    if (!load_library(ctx, lib)) return 1;
+    const library::GamePtr g = entry_or_fail(ctx, lib, id);
+    if (!g) return 1;
     if (g->is_folder()) {
         ctx.err << "« " << g->name() << " » est un dossier : rien à lancer\n";
         return 1;
@@ -66,9 +64,8 @@ int cmd_launch(CliContext& ctx, Args args) {
         ctx.err << library::launch_error_text(outcome.error) << "\n";
         return 1;
     }
-    if (const auto saved = store.save_db(games); !saved) {
-        ctx.err << "Erreur : le lancement n'a pas pu être enregistré dans " << store.file().string()
-                << " (" << saved.reason() << ")\n";
+    if (const auto saved = lib.commit({library::Change::Kind::Edited, {id}, false, false}); !saved) {
+        ctx.err << "Erreur : le lancement n'a pas pu être enregistré : " << saved.message << "\n";
         return 1;
     }
     ctx.out << "Lancé : " << g->name() << "\n";

@@ -1,7 +1,7 @@
 #pragma once
 // The library owner: the ordered records and the store they are saved to. Every change of the
-// library goes through here (change in place, then `save()`); the view re-filters afterwards.
-// UI thread only.
+// library goes through here: change the records in place, then `commit` once, which saves the
+// whole library and then tells the listeners (the view) what changed. UI thread only.
 
 #include <functional>
 #include <string>
@@ -11,8 +11,38 @@
 
 namespace orvan::library {
 
+// What a commit changed, for the listeners that refresh the view.
+struct Change {
+    enum class Kind {
+        Edited,    // fields of existing records (names, icons, favourites, profiles, tags…)
+        Added,     // records appended
+        Removed,   // records removed (their content may have moved up)
+        Moved,     // `parent` of records changed
+        Replaced,  // the whole sequence (de-duplication, restore)
+    };
+    Kind kind = Kind::Edited;
+    std::vector<std::string> ids;  // the records concerned (removed ones included)
+    bool profiles = false;         // profiles may have changed: refill the profile list
+    bool animate = false;          // the view's refresh fades in
+};
+
+// How a commit ended. The change itself is in memory in every case.
+struct CommitResult {
+    enum class Status {
+        Saved,       // the file holds the library
+        Unreadable,  // refused: the file could not be read at load, it is not written over
+        SaveFailed,  // the save failed (logged by the store)
+    };
+    Status status = Status::Saved;
+    std::string message;  // French sentence for the user when not saved
+    bool ok() const { return status == Status::Saved; }
+    explicit operator bool() const { return ok(); }
+};
+
 class Library {
 public:
+    using Listener = std::function<void(const Change&)>;
+
     explicit Library(std::filesystem::path db_file) : m_store(std::move(db_file)) {}
 
     // Loads the file (replacing what is in memory).
@@ -28,6 +58,14 @@ public:
     void set_save_failed_handler(std::function<void(const SaveResult&)> fn) {
         m_on_save_failed = std::move(fn);
     }
+
+    // The file could be read at the last load (or did not exist): commits may write it.
+    bool writable() const { return !m_store.load_failed(); }
+    // Saves once (refused over an unreadable file), then calls every listener with `change`,
+    // saved or not: the view shows what memory holds.
+    CommitResult commit(const Change& change);
+    // Registers a listener called after every commit, in registration order.
+    void add_listener(Listener listener) { m_listeners.push_back(std::move(listener)); }
 
     const Games& games() const { return m_games; }
     Games& games() { return m_games; }
@@ -45,6 +83,10 @@ private:
     LibraryStore m_store;
     Games m_games;
     std::function<void(const SaveResult&)> m_on_save_failed;
+    std::vector<Listener> m_listeners;
 };
+
+// The message of a library that is not written over because it could not be read.
+std::string unreadable_library_text(const LibraryStore& store);
 
 }  // namespace orvan::library

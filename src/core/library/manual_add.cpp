@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/discovery/normalize.h"
 #include "core/library/store.h"
 #include "core/utils/text.h"
 
@@ -27,6 +28,24 @@ GamePtr build_manual_record(const ManualAdd& in, long long now_seconds) {
     GamePtr g = make_record(r);
     g->set("added_ts", now_seconds);
     return g;
+}
+
+GamePtr find_same_command(const Games& games, const std::string& command) {
+    const std::string key = discovery::_normalize_cmd(command);
+    if (key.empty()) return nullptr;
+    for (const auto& g : games)
+        if (!g->is_folder() && discovery::_normalize_cmd(g->command()) == key) return g;
+    return nullptr;
+}
+
+ManualAddCheck check_manual_add(const Games& games, const ManualAdd& in) {
+    if (in.parent) {
+        const GamePtr folder = find_by_id(games, *in.parent);
+        if (!folder || !folder->is_folder())
+            return {ManualAddCheck::Status::ParentMissing, "Dossier parent introuvable : " + *in.parent};
+    }
+    if (find_same_command(games, in.command)) return {ManualAddCheck::Status::Duplicate, "Ce jeu existe déjà."};
+    return {};
 }
 
 }  // namespace orvan::library

@@ -201,6 +201,29 @@ std::string lower(std::string_view s) {
     return to_utf8(lower(to_u32(s)));
 }
 
+NameKey name_sort_key(std::string_view name) {
+    NameKey k;
+    const std::u32string low = lower(to_u32(name));
+    k.lowered = to_utf8(low);
+    std::u32string folded;
+    folded.reserve(low.size());
+    utf8proc_int32_t buf[32];
+    for (const char32_t c : low) {
+        int last_boundclass = 0;
+        const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), buf, 32,
+                                               UTF8PROC_DECOMPOSE, &last_boundclass);
+        if (n <= 0 || n > 32) {
+            folded.push_back(c);
+            continue;
+        }
+        for (utf8proc_ssize_t i = 0; i < n; ++i)
+            if (utf8proc_get_property(buf[i])->combining_class == 0)
+                folded.push_back(static_cast<char32_t>(buf[i]));
+    }
+    k.folded = to_utf8(folded);
+    return k;
+}
+
 bool is_space(char32_t c) {
     switch (c) {
         case 0x09:

@@ -2,6 +2,7 @@
 // Text helpers with Python's semantics over UTF-8: code points, Unicode lower-casing and white
 // space, digests and identifiers. Pure functions, any thread.
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ size_t length(std::string_view s);
 // Python's str.lower(): full Unicode lower-casing (U+0130 and the final sigma included).
 std::string lower(std::string_view s);
 std::u32string lower(std::u32string_view s);
+
+// The key by which names sort as a French reader expects: lower-cased, decomposed (NFD), every
+// combining mark (canonical combining class other than 0) dropped, so "Éclair" sorts among the
+// e's. Ties are broken by the lower-cased name (code point order), then by the callers' own
+// order (stable sorts).
+struct NameKey {
+    std::string folded;   // lower-cased, decomposed, without combining marks
+    std::string lowered;  // lower-cased only
+    auto operator<=>(const NameKey&) const = default;
+};
+NameKey name_sort_key(std::string_view name);
 
 // Python's str.isspace() for one code point.
 bool is_space(char32_t c);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMediaPlayer>
@@ -164,6 +165,14 @@ void start_media_snapshot(const QString& src, QObject* context, SnapshotDone don
         if (is_media_path(src)) {
             QDir().mkpath(QFileInfo(snapshot_path(src)).absolutePath());
             if (is_video_path(src)) {
+                // Converting a video frame to a picture needs a GUI application (it crashes
+                // without one); without it there is no snapshot.
+                if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                    media_log().warning("Snapshot vidéo impossible sans application graphique: {}",
+                                        src.toStdString());
+                    if (done) done(std::nullopt);
+                    return;
+                }
                 auto* job = new VideoSnapshotJob(src, context, std::move(done), timeout_ms);
                 job->start();
                 return;

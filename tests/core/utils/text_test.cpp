@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace text = orvan::text;
 
 TEST(Text, LowerIsUnicodeAwareLikePython) {
@@ -44,4 +47,18 @@ TEST(Text, DigestsAndIdentifiers) {
                                       "c\xed\xa0\x80"
                                       "d\xc3\xa9\xf0\x9f\x8e\xae"),
               "azbcd\xc3\xa9\xf0\x9f\x8e\xae");
+}
+
+TEST(Text, NameSortKeyKeepsAccentedNamesAmongTheirLetter) {
+    // Library order; ties keep it.
+    std::vector<std::string> names = {"Zèbre", "élan", "Éclair", "eau", "ÉLAN", "Elan", "Ecole", "e\xcc\x81tude"};
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return text::name_sort_key(a) < text::name_sort_key(b); });
+    // "Elan" before "élan": equal folded keys, then the lower-cased names by code point.
+    const std::vector<std::string> expected = {"eau", "Éclair", "Ecole", "Elan", "élan", "ÉLAN", "e\xcc\x81tude", "Zèbre"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(text::name_sort_key("Étude").folded, text::name_sort_key("e\xcc\x81tude").folded)
+        << "precomposed and decomposed accents fold alike";
+    EXPECT_EQ(text::name_sort_key("İle").folded, "ile");
+    EXPECT_EQ(text::name_sort_key("Œuvre").folded, "œuvre") << "a ligature is not a combining mark";
 }

@@ -1,0 +1,36 @@
+#include "cli/library_access.h"
+
+namespace orvan::cli {
+
+std::optional<library::Library> open_for_change(CliContext& ctx) {
+    std::optional<library::Library> lib(std::in_place, ctx.paths.db_file);
+    lib->load();
+    if (!lib->writable()) {
+        ctx.err << library::unreadable_library_text(lib->store()) << "\n";
+        return std::nullopt;
+    }
+    return lib;
+}
+
+int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change& change) {
+    const library::CommitResult r = lib.commit(change);
+    if (r) return 0;
+    ctx.err << r.message << "\n";
+    return 1;
+}
+
+library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, const std::string& id) {
+    library::GamePtr g = lib._get_by_id(id);
+    if (!g) ctx.err << "Entrée introuvable : " << id << "\n";
+    return g;
+}
+
+std::string take_positional(Args& args, const std::string& what) {
+    if (args.empty()) throw UsageError{what};
+    if (args.front().starts_with("--")) throw UsageError{"option inconnue : " + args.front()};
+    std::string v = args.front();
+    args.erase(args.begin());
+    return v;
+}
+
+}  // namespace orvan::cli

@@ -1,0 +1,25 @@
+#pragma once
+// The library as the tool's changing commands use it: loaded through the library owner, refused
+// when the file could not be read, committed once through the same step as the window.
+
+#include <optional>
+
+#include "cli/cli.h"
+#include "core/library/library.h"
+
+namespace orvan::cli {
+
+// The library loaded for a change; no value (the reason on err) when the file is unreadable.
+std::optional<library::Library> open_for_change(CliContext& ctx);
+
+// Commits once; 0, or 1 with the reason on err.
+int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change& change);
+
+// The entry with that id; none, with "Entrée introuvable : {id}" on err, when there is none.
+library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, const std::string& id);
+
+// Takes the first argument out of args (UsageError with `what` when there is none, and for an
+// unknown option in its place).
+std::string take_positional(Args& args, const std::string& what);
+
+}  // namespace orvan::cli
