@@ -33,7 +33,8 @@ std::atomic<bool> g_ready{false};
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-[[gnu::noinline]] void crash_now(bool abort_instead) {
+// The fault is the point: the undefined-behaviour checker must let it happen.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crash_now(bool abort_instead) {
     if (abort_instead) std::abort();
     volatile int* p = nullptr;
     *p = 42;
