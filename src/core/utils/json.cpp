@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -318,9 +318,7 @@ public:
 
     bool null() { return m_dom.null(); }
     bool boolean(bool v) { return m_dom.boolean(v); }
-    bool number_integer(Json::number_integer_t v) {
-        return replaced() || m_dom.number_integer(v);
-    }
+    bool number_integer(Json::number_integer_t v) { return replaced() || m_dom.number_integer(v); }
     bool number_unsigned(Json::number_unsigned_t v) {
         return replaced() || m_dom.number_unsigned(v);
     }
@@ -497,7 +495,8 @@ std::optional<std::pair<std::string, std::vector<Replacement>>> lenient_text(
             size_t end = i + 1;
             while (end < text.size() && is_number_char(text[end])) ++end;
             const std::string_view token = text.substr(i, end - i);
-            if (auto big = beyond_doubles(token); big && starts_token(out) && ends_token(text, end)) {
+            if (auto big = beyond_doubles(token);
+                big && starts_token(out) && ends_token(text, end)) {
                 replace(std::move(*big));
             } else {
                 ++numbers;
