@@ -85,7 +85,8 @@ int cmd_pref(CliContext& ctx, Args args) {
     }
     if (sub == "set") {
         if (args.size() != 2) throw UsageError{"pref set CLÉ JSON"};
-        auto parsed = json::parse(args[1]);
+        // Kept inside prefs.json: one level less than a file may hold.
+        auto parsed = json::parse(args[1], json::kMaxNestedDepth);
         if (!parsed.value) {
             ctx.err << "Valeur JSON invalide : " << parsed.error << "\n";
             return 1;

@@ -6,7 +6,6 @@
 #include "core/library/launch.h"
 #include "core/library/library.h"
 #include "core/library/store.h"
-#include "core/utils/json.h"
 #include "core/view/filter.h"
 
 namespace orvan::cli {
@@ -36,9 +35,7 @@ int cmd_search(CliContext& ctx, Args args) {
     }
     const view::FilterResult r = view::filter_pass(games, in);
     if (as_json) {
-        library::Json array = library::Json::array();
-        for (const auto& g : r.filtered) array.push_back(g->data());
-        ctx.out << json::dumps(array, 2) << "\n";
+        ctx.out << library::dump_games(r.filtered) << "\n";
     } else {
         for (const auto& g : r.filtered) ctx.out << g->id() << "\n";
     }

@@ -238,6 +238,33 @@ TEST(Startup, ADebugStartLogsEveryStepWithItsTime) {
     }
 }
 
+// Files nested 50,000 levels deep (100 KB) are invalid files, not a launcher that cannot start.
+TEST(Startup, TheLauncherStartsOnFilesNestedTooDeepToRead) {
+    TestEnv env;
+    const auto paths = env.app_paths();
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    write_text(paths.db_file, deep);
+    write_text(paths.prefs_file, "{\"theme\": " + deep + ", \"force_fullscreen_startup\": " + deep + "}");
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    opts.env = {{"ORVANTHELIS_SAFE", "1"}};
+    RunningProcess p({build_dir() + "/src/orvanthelis"}, opts);
+    const fs::path startup = logs_of(env) / "startup.log";
+    const fs::path crash = logs_of(env) / "crash.dump";
+    // Shown, or stopped at a box about the unreadable library: either way not dead.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return read_text(startup).find("Fenêtre principale affichée") != std::string::npos ||
+                   !read_text(crash).empty();
+        },
+        std::chrono::seconds(20)))
+        << read_text(startup);
+    auto r = p.signal_and_wait(SIGTERM, std::chrono::seconds(10));
+    EXPECT_EQ(r.term_signal, 0) << r.err;
+    EXPECT_EQ(read_text(crash), "");
+    EXPECT_NE(read_text(logs_of(env) / "kestavo.log").find("imbrication trop profonde"), std::string::npos);
+}
+
 // The real launcher on the test script's X server, full screen by default; then a fatal fault.
 TEST(Startup, TheLauncherRunsOnAnXServerAndLeavesACrashDumpWhenItDies) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (scripts/test starts one)";

@@ -129,6 +129,60 @@ TEST(Cli, PrefGetSetUnset) {
     EXPECT_EQ(cli_run({"pref", "frob", "x"}).code, 2);
 }
 
+TEST(Cli, PreferenceValuesPythonWritesSurviveASaveOfAnotherKey) {
+    TestEnv env;
+    // As Python's json.dumps(prefs, indent=2) writes them.
+    const std::string before =
+        "{\n  \"theme\": \"Thelis\",\n  \"brightness_alpha\": NaN,\n  \"pad_sensitivity\": Infinity,\n"
+        "  \"pad_deadzone\": -Infinity,\n  \"big\": 123456789012345678901234567890,\n"
+        "  \"providers\": {\n    \"steam\": true,\n    \"negative\": -98765432109876543210\n  }\n}";
+    const auto file = env.app_paths().prefs_file;
+    write_text(file, before);
+    ASSERT_EQ(cli_run({"pref", "set", "icon_px", "96"}).code, 0);
+    EXPECT_EQ(read_text(file), before.substr(0, before.size() - 2) + ",\n  \"icon_px\": 96\n}");
+    const std::pair<const char*, const char*> printed[] = {
+        {"brightness_alpha", "NaN\n"},
+        {"pad_sensitivity", "Infinity\n"},
+        {"pad_deadzone", "-Infinity\n"},
+        {"big", "123456789012345678901234567890\n"},
+        {"theme", "\"Thelis\"\n"},
+    };
+    for (const auto& [key, want] : printed) {
+        const auto g = cli_run({"pref", "get", key});
+        EXPECT_EQ(g.code, 0) << key;
+        EXPECT_EQ(g.out, want) << key;
+    }
+    // Set from the command line as Python's json.loads reads them.
+    ASSERT_EQ(cli_run({"pref", "set", "x", "[NaN, -Infinity, 100000000000000000000]"}).code, 0);
+    EXPECT_EQ(cli_run({"pref", "get", "x"}).out, "[\n  NaN,\n  -Infinity,\n  100000000000000000000\n]\n");
+}
+
+TEST(Cli, FilesNestedFiftyThousandLevelsDeepAreInvalidNotFatal) {
+    TestEnv env;
+    const auto paths = env.app_paths();
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');  // 100 KB
+    write_text(paths.db_file, deep);
+    write_text(paths.prefs_file, "{\"theme\": " + deep + "}");
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"list", "--json"}, {"search", "--json"}, {"pref", "get", "theme"}};
+    for (const auto& args : commands) {
+        std::vector<std::string> argv = {build_dir() + "/src/orvanthelis-cli"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = run_process(argv, opts);
+        EXPECT_EQ(r.term_signal, 0) << args[0] << " " << r.err;
+        EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << args[0] << " " << r.exit_code;
+        EXPECT_EQ(r.out.find("[["), std::string::npos) << args[0];
+    }
+    EXPECT_NE(run_process({build_dir() + "/src/orvanthelis-cli", "pref", "get", "theme"}, opts)
+                  .err.find("Préférence absente"),
+              std::string::npos);
+    // A value that would make prefs.json too deep to read back is refused.
+    const std::string limit(orvan::json::kMaxDepth, '[');
+    EXPECT_EQ(cli_run({"pref", "set", "x", limit + std::string(limit.size(), ']')}).code, 1);
+}
+
 TEST(Cli, TheExecutableUsesTheSameFoldersAsTheLauncher) {
     TestEnv env;
     ProcessOptions opts;

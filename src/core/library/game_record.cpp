@@ -9,7 +9,8 @@ std::string GameRecord::str(const std::string& key) const {
     auto it = m_data.find(key);
     if (it == m_data.end() || it->is_null()) return {};
     if (it->is_string()) return it->get<std::string>();
-    if (it->is_number() || it->is_boolean()) return json::dumps(*it, -1);
+    if (it->is_number() || it->is_boolean() || json::big_integer_text(*it))
+        return json::dumps(*it, -1);
     return {};
 }
 

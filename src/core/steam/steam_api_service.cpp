@@ -148,7 +148,8 @@ std::optional<Json> SteamAPIService::_make_request(const std::string& url,
                        url_without_query(url));
         return std::nullopt;
     }
-    auto parsed = json::parse(r.body);
+    // Parts of answers are kept in the cache file, a few levels deeper.
+    auto parsed = json::parse(r.body, json::kMaxNestedDepth);
     if (!parsed.value) {
         logger().error("Erreur de décodage JSON Steam API : {}", redact(parsed.error, secret));
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +15,21 @@ namespace orvan::json {
 
 using Json = nlohmann::ordered_json;
 
-// Python's json.dumps(value, indent=indent, ensure_ascii=False). With indent < 0 the text is
+// Files and answers nested deeper than this are not read (their copies and dumps recurse).
+inline constexpr size_t kMaxDepth = 512;
+// The limit for a value the program keeps inside one of its own files (a preference value, a
+// Steam answer in the cache), so that the file holding it stays readable.
+inline constexpr size_t kMaxNestedDepth = kMaxDepth - 16;
+
+// A whole number beyond 64 bits, as Python reads and writes it: kept as its digits (and sign)
+// and written back digit for digit. It is no JSON number to the readers of numbers (they take
+// their fall-back), like a value of the wrong type.
+Json big_integer(std::string_view digits);
+// The digits of such a value; none for every other value.
+std::optional<std::string_view> big_integer_text(const Json& value);
+
+// Python's json.dumps(value, indent=indent, ensure_ascii=False): NaN and infinite floats as
+// "NaN", "Infinity" and "-Infinity", big integers digit for digit. With indent < 0 the text is
 // on one line with the separators ", " and ": " (Python's default).
 std::string dumps(const Json& value, int indent = 2);
 
@@ -31,15 +46,17 @@ struct ParseResult {
     bool missing = false;  // the file does not exist
 };
 
-// Parses UTF-8 JSON text. Invalid UTF-8 or invalid JSON gives no value and an error text.
-// A leading UTF-8 byte-order mark is accepted. A large top-level array (a library file) is
-// parsed in parts side by side, as `parse_in_parts` does.
-ParseResult parse(std::string_view text);
+// Parses UTF-8 JSON text as Python's json.loads reads it: the tokens NaN, Infinity and
+// -Infinity and integers of any length are read too. Invalid UTF-8, invalid JSON or arrays and
+// objects nested deeper than `max_depth` give no value and an error text (nothing deep is
+// built). A leading UTF-8 byte-order mark is accepted. A large top-level array (a library file)
+// is parsed in parts side by side, as `parse_in_parts` does.
+ParseResult parse(std::string_view text, size_t max_depth = kMaxDepth);
 
 // As `parse`, with a top-level array cut into up to `parts` runs of whole elements that are
 // parsed on threads of their own and joined in order: the same value. Text that is not such an
 // array, or a part that fails, is parsed in one go (so errors read as `parse`'s).
-ParseResult parse_in_parts(std::string_view text, unsigned parts);
+ParseResult parse_in_parts(std::string_view text, unsigned parts, size_t max_depth = kMaxDepth);
 
 // Reads and parses a whole file. A missing file gives no value and error "missing".
 ParseResult read_file(const std::filesystem::path& path);

@@ -78,6 +78,7 @@ TEST_F(StoreTest, UnreadableFilesGiveAnEmptyLibraryAreLoggedAndKeptAside) {
         "[{\"name\": \"\xe9t\xe9\"}]",    // Latin-1 bytes, not UTF-8
         R"([{"id": "a"}, 3])",            // an element that is not an object
         "",                               // empty file
+        std::string(50000, '[') + std::string(50000, ']'),  // nested too deep to copy or dump
     };
     for (const auto& content : cases) {
         TestEnv inner;
@@ -100,6 +101,21 @@ TEST_F(StoreTest, UnreadableFilesGiveAnEmptyLibraryAreLoggedAndKeptAside) {
         EXPECT_NE(read_text(ip.db_file).find("Nouveau"), std::string::npos);
         EXPECT_EQ(read_text(copies[0]), content);
     }
+}
+
+TEST_F(StoreTest, ValuesPythonWritesKeepTheLibraryReadableAndAreSavedBackAsWritten) {
+    const std::string file =
+        "[\n  {\n    \"id\": \"a\",\n    \"name\": \"Un\",\n    \"play_time_sec\": NaN,\n"
+        "    \"rating\": -Infinity,\n    \"big\": 123456789012345678901234567890,\n"
+        "    \"parent\": null,\n    \"added_ts\": 5\n  }\n]";
+    write_text(p.db_file, file);
+    Games g = store.load_db();
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_FALSE(store.load_failed());
+    EXPECT_EQ(g[0]->play_time_sec(), 0) << "no number to count";
+    EXPECT_EQ(g[0]->str("big"), "123456789012345678901234567890");
+    ASSERT_TRUE(store.save_db(g));
+    EXPECT_EQ(read_text(p.db_file), file);
 }
 
 TEST_F(StoreTest, RepeatedReadsOfOneUnreadableFileKeepOneCopy) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using orvan::json::dumps;
 using orvan::json::float_repr;
 using orvan::json::Json;
@@ -116,4 +118,71 @@ TEST(Json, ItemsAreWrittenAsTheArrayHoldingThem) {
         for (int indent : {2, -1})
             EXPECT_EQ(orvan::json::dumps_items(items, indent), dumps(arr, indent)) << n;
     }
+}
+
+namespace {
+std::string nested(size_t depth, const char* open, const char* close) {
+    std::string t;
+    for (size_t i = 0; i < depth; ++i) t += open;
+    for (size_t i = 0; i < depth; ++i) t += close;
+    return t;
+}
+}  // namespace
+
+TEST(Json, TextNestedBeyondTheLimitIsRefusedBeforeItIsBuilt) {
+    using orvan::json::kMaxDepth;
+    // 50,000 levels (100 KB) would overflow the stack in any copy or dump of the value.
+    for (const std::string& deep :
+         {nested(50000, "[", "]"), nested(50000, "{\"a\": ", "}") + "", nested(50000, "[", "")}) {
+        const auto r = orvan::json::parse(deep);
+        EXPECT_FALSE(r.value);
+        EXPECT_NE(r.error.find("imbrication trop profonde"), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(orvan::json::parse(nested(kMaxDepth, "[", "]")).value);
+    EXPECT_FALSE(orvan::json::parse(nested(kMaxDepth + 1, "[", "]")).value);
+    EXPECT_FALSE(orvan::json::parse(nested(10, "[", "]"), 9).value);
+
+    // One deep element in a large array parsed in parts: the whole file is refused.
+    std::string library = "[";
+    for (int i = 0; i < 300; ++i) library += R"({"id": "g)" + std::to_string(i) + R"("}, )";
+    library += nested(kMaxDepth, "[", "]") + "]";
+    for (unsigned parts : {1u, 4u}) EXPECT_FALSE(orvan::json::parse_in_parts(library, parts).value);
+}
+
+TEST(Json, ValuesPythonWritesAreReadAndWrittenBackAsPythonWritesThem) {
+    const std::string tiny = "-0." + std::string(320, '0') + "1";
+    const std::string text =
+        R"({"a": NaN, "b": Infinity, "c": -Infinity, "d": 123456789012345678901234567890, )"
+        R"("e": -98765432109876543210987, "f": 1e400, "g": "NaN Infinity", "h": [NaN, -1E+400], )"
+        R"("i": 1.5, "j": 18446744073709551615, "k": 1e-400, "l": )" + tiny + "}";
+    // Python's json.dumps(json.loads(text), indent=2, ensure_ascii=False).
+    const char* python =
+        "{\n  \"a\": NaN,\n  \"b\": Infinity,\n  \"c\": -Infinity,\n"
+        "  \"d\": 123456789012345678901234567890,\n  \"e\": -98765432109876543210987,\n"
+        "  \"f\": Infinity,\n  \"g\": \"NaN Infinity\",\n  \"h\": [\n    NaN,\n    -Infinity\n  ],\n"
+        "  \"i\": 1.5,\n  \"j\": 18446744073709551615,\n  \"k\": 0.0,\n  \"l\": -1e-321\n}";
+    const auto r = orvan::json::parse(text);
+    ASSERT_TRUE(r.value) << r.error;
+    EXPECT_EQ(dumps(*r.value, 2), python);
+    EXPECT_EQ(dumps(*orvan::json::parse(python).value, 2), python) << "read back as written";
+    const Json& v = *r.value;
+    EXPECT_TRUE(std::isnan(v["a"].get<double>()));
+    EXPECT_EQ(orvan::json::big_integer_text(v["d"]), "123456789012345678901234567890");
+    EXPECT_FALSE(v["d"].is_number()) << "readers of numbers take their fall-back";
+    EXPECT_FALSE(orvan::json::big_integer_text(v["i"]));
+
+    // In a large array parsed in parts: the same value as parsed whole.
+    std::string array = "[";
+    for (int i = 0; i < 400; ++i)
+        array += std::string(i ? ", " : "") + (i % 3 ? "99999999999999999999999" : "NaN");
+    array += "]";
+    const std::string whole = dumps(*orvan::json::parse_in_parts(array, 1).value, -1);
+    EXPECT_EQ(dumps(*orvan::json::parse_in_parts(array, 4).value, -1), whole);
+}
+
+TEST(Json, LookAlikesOfPythonTokensStayInvalid) {
+    // Each of these is refused by Python's json.loads too.
+    for (const char* bad : {"NaNa", "[1NaN]", "[-Infinityx]", "nan", "[Infinity1]", "{\"a\" NaN}",
+                            "[NaN", "[- Infinity]", "-NaN", "[+Infinity]", "[\"x\"NaN]"})
+        EXPECT_FALSE(orvan::json::parse(bad).value) << bad;
 }
