@@ -1,4 +1,5 @@
 // The drive table off Windows: ORVANTHELIS_DRIVES, or the dosdevices links of the Wine prefix.
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -83,6 +84,41 @@ fs::path child_ignoring_case(const fs::path& dir, const std::string& name) {
     return exact;
 }
 
+// The non-empty components of a path ("/" counts as one).
+std::vector<std::string> components(const fs::path& p) {
+    std::vector<std::string> out;
+    for (const auto& part : p) {
+        std::string s = part.string();
+        if (!s.empty() && s != ".") out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// The path with its links resolved as far as it exists; lexically normal when that fails.
+fs::path resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : r;
+}
+
+struct DriveMatch {
+    int letter = -1;
+    size_t depth = 0;  // components of the drive's folder
+};
+
+// The deepest drive whose folder (in the form `root_form` gives) holds `path`.
+template <class RootForm>
+DriveMatch deepest_drive(const DriveTable& table, const std::vector<std::string>& path, RootForm root_form) {
+    DriveMatch best;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].empty()) continue;
+        const auto root = components(root_form(table[i]));
+        if (root.empty() || root.size() > path.size() || (best.letter >= 0 && root.size() <= best.depth)) continue;
+        if (std::equal(root.begin(), root.end(), path.begin())) best = {static_cast<int>(i), root.size()};
+    }
+    return best;
+}
+
 }  // namespace
 
 std::optional<fs::path> wine_prefix(const Os& os) {
@@ -137,6 +173,27 @@ std::optional<fs::path> LinuxOs::from_windows_path(const std::string& win_path) 
         i = j;
     }
     for (const auto& part : parts) out = child_ignoring_case(out, part);
+    return out;
+}
+
+std::optional<std::string> LinuxOs::to_windows_path(const fs::path& native) const {
+    if (!native.is_absolute()) return std::nullopt;
+    const DriveTable table = drive_table(*this);
+    // Links resolved on both sides first, so that every spelling of one file gives one answer;
+    // then as written (a folder of a drive that links out of every drive).
+    auto path = components(resolved(native));
+    DriveMatch m = deepest_drive(table, path, resolved);
+    if (m.letter < 0) {
+        path = components(native.lexically_normal());
+        m = deepest_drive(table, path, [](const fs::path& p) { return p.lexically_normal(); });
+    }
+    if (m.letter < 0) return std::nullopt;
+    std::string out(1, static_cast<char>('A' + m.letter));
+    out += ":\\";
+    for (size_t i = m.depth; i < path.size(); ++i) {
+        if (i > m.depth) out += '\\';
+        out += path[i];
+    }
     return out;
 }
 
