@@ -124,6 +124,19 @@ TEST(ScanGogUbisoft, OneGamePerFolder) {
                                         (ubi / "Far Cry 5/bin").string() + " | "}));
 }
 
+TEST(ScanGogUbisoft, LinkedFoldersInsideAGameFolderAreWalkedOnce) {
+    ScanFixture fx;
+    const fs::path game = fx.drives.c("GOG Games/Witcher");
+    make_sized_file(fx.drives.c("Data/Witcher/bin/witcher.exe"), 2 * MiB);
+    fs::create_directories(game);
+    fs::create_directory_symlink(fx.drives.c("Data/Witcher/bin"), game / "bin");  // a junction under Wine
+    fs::create_directory_symlink(game, game / "loop");
+    fs::create_directory_symlink(fx.drives.c("GOG Games"), fx.drives.c("Data/Witcher/bin/up"));
+    EXPECT_EQ(summary(scan_gog(_scan_params())),
+              (std::vector<std::string>{"gog_witcher | Witcher | GOG | " + (game / "bin/witcher.exe").string() +
+                                        " | " + (game / "bin").string() + " | "}));
+}
+
 TEST(ScanGogUbisoft, UnlistableStoreFolderFailsTheScanner) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     ScanFixture fx;

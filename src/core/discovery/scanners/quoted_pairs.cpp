@@ -24,7 +24,9 @@ bool key_at(std::string_view text, size_t pos, std::string_view quoted_key, bool
 std::vector<std::string> quoted_values(std::string_view text, std::string_view key,
                                        const QuotedPairRule& rule, bool first_only) {
     std::vector<std::string> out;
-    const std::string quoted_key = "\"" + std::string(key) + "\"";
+    std::string quoted_key;
+    quoted_key.reserve(key.size() + 2);
+    quoted_key.append(1, '"').append(key).append(1, '"');
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t q = text.find('"', pos);
