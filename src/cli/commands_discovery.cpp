@@ -3,6 +3,7 @@
 // --add, adds them all. orvanthelis-cli explain PATH: why a file counts as a game or not.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "cli/cli.h"
 #include "cli/library_access.h"
@@ -65,6 +66,7 @@ int cmd_scan(CliContext& ctx, Args args) {
             if (!std::filesystem::is_directory(d)) ctx.err << "Dossier introuvable, ignoré : " << d << "\n";
         discovery::FolderWalkOptions options;
         options.params = params;
+        if (as_json) options.echo = stderr;  // standard output holds the JSON alone
         auto walk = [dirs, options] { return discovery::scan_folders(dirs, options, 0); };
         for (auto& g : discovery::run_scanner_logged(discovery::kFolderScanTaskTitle, walk, limit))
             found.push_back(std::move(g));

@@ -59,6 +59,7 @@ OpResult Os::reg_set_value(RegRoot, const std::string&, const std::string&, cons
 OpResult Os::reg_delete_value(RegRoot, const std::string&, const std::string&) { return unsupported("registre"); }
 std::vector<std::string> Os::drive_roots() const { return {}; }
 std::optional<std::filesystem::path> Os::from_windows_path(const std::string&) const { return std::nullopt; }
+std::optional<std::string> Os::to_windows_path(const std::filesystem::path&) const { return std::nullopt; }
 std::optional<std::string> Os::read_shell_link(const std::filesystem::path&) const { return std::nullopt; }
 OpResult Os::create_shell_link(const std::filesystem::path&, const std::string&, const std::string&,
                                const std::string&, const std::string&) {

@@ -128,6 +128,10 @@ public:
     // A Windows path ("C:/Program Files/…", backslashes allowed) as a path of this system
     // (the drive table off Windows); no value when its drive is unknown.
     virtual std::optional<std::filesystem::path> from_windows_path(const std::string& win_path) const;
+    // The Windows path ("C:\\Games\\x.exe") of a path of this system: the deepest drive whose
+    // folder holds it, compared with links resolved; no value outside every drive (and where the
+    // system has no drive table).
+    virtual std::optional<std::string> to_windows_path(const std::filesystem::path& native) const;
 
     // ---- shell links ----------------------------------------------------------------------
     // The target path of a shell link (.lnk), as a path of this system; no value when the file

@@ -8,6 +8,7 @@
 #include "core/utils/prefs.h"
 #include "platform/os.h"
 #include "support/discovery_fixtures.h"
+#include "support/process_runner.h"
 #include "support/recording_os.h"
 #include "support/test_env.h"
 
@@ -149,4 +150,19 @@ TEST(CliScan, DirWalksTheGivenFolders) {
     EXPECT_EQ(r.out.find("unins000"), std::string::npos);
     EXPECT_NE(r.err.find("absent"), std::string::npos);
     EXPECT_THROW(scan(env, {"--dir", "x", "--provider", "epic"}), cli::UsageError);
+}
+
+TEST(CliScan, DirWithJsonPrintsOnlyJsonOnStandardOutput) {
+    TestEnv env;
+    write_text(env.root() / "jeux" / "Alpha" / "Alpha.exe", std::string(4096, 'x'));
+    ProcessOptions opts;
+    opts.workdir = env.work().string();
+    const auto r = run_process({build_dir() + "/src/orvanthelis-cli", "scan", "--dir", (env.root() / "jeux").string(), "--json"}, opts);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto parsed = json::parse(r.out);
+    ASSERT_TRUE(parsed.value && parsed.value->is_array()) << r.out;
+    ASSERT_EQ(parsed.value->size(), 1u);
+    EXPECT_EQ((*parsed.value)[0]["name"], "Alpha");
+    // The walk's progress still reaches the user, on the error stream.
+    EXPECT_NE(r.err.find("Jeu trouvé: Alpha.exe"), std::string::npos) << r.err;
 }

@@ -320,14 +320,22 @@ void make_sized_file(const fs::path& file, std::uintmax_t bytes) {
     fs::resize_file(file, bytes);
 }
 
-void write_library_folders(const fs::path& install, const std::vector<std::string>& library_paths) {
-    std::string t = "\"libraryfolders\"\n{\n";
-    int i = 0;
+void write_library_folders(const fs::path& install, const std::vector<std::string>& library_paths,
+                           bool before_2021) {
+    std::string t = before_2021 ? "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1609459200\"\n"
+                                  "\t\"ContentStatsID\"\t\t\"-4683004245470355042\"\n"
+                                : "\"libraryfolders\"\n{\n";
+    int i = before_2021 ? 1 : 0;
     for (const auto& p : library_paths) {
         std::string doubled;
         for (char c : p) doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        if (before_2021) {
+            t += "\t\"" + std::to_string(i++) + "\"\t\t\"" + doubled + "\"\n";
+            continue;
+        }
         t += "\t\"" + std::to_string(i++) + "\"\n\t{\n\t\t\"path\"\t\t\"" + doubled +
-             "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"apps\"\n\t\t{\n\t\t}\n\t}\n";
+             "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"-4683004245470355042\"\n"
+             "\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"29212173\"\n\t\t}\n\t}\n";
     }
     t += "}\n";
     write_text(install / "steamapps" / "libraryfolders.vdf", t);

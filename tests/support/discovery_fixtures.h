@@ -85,9 +85,10 @@ private:
 void make_sized_file(const std::filesystem::path& file, std::uintmax_t bytes);
 
 // Steam: libraryfolders.vdf listing `library_paths` (backslashes doubled as the client writes
-// them) and one appmanifest per game.
+// them) and one appmanifest per game. `before_2021`: the layout of older clients, numbered
+// paths in the root block ("1" "D:\\SteamLibrary") beside two statistics entries.
 void write_library_folders(const std::filesystem::path& install,
-                           const std::vector<std::string>& library_paths);
+                           const std::vector<std::string>& library_paths, bool before_2021 = false);
 void write_app_manifest(const std::filesystem::path& library, const std::string& appid,
                         const std::string& name);
 

@@ -52,13 +52,14 @@ bool says(log::Level level) {
 }
 
 template <class... A>
-void say(log::Level level, std::string_view emoji, fmt::format_string<A...> f, A&&... a) {
+void say(std::FILE* echo, log::Level level, std::string_view emoji, fmt::format_string<A...> f, A&&... a) {
     if (!says(level)) return;
     const std::string msg = fmt::format(f, std::forward<A>(a)...);
     logger().log(level, msg);
-    std::fwrite(emoji.data(), 1, emoji.size(), stdout);
-    std::fwrite(msg.data(), 1, msg.size(), stdout);
-    std::fputc('\n', stdout);
+    if (!echo) return;
+    std::fwrite(emoji.data(), 1, emoji.size(), echo);
+    std::fwrite(msg.data(), 1, msg.size(), echo);
+    std::fputc('\n', echo);
 }
 
 fs::path to_path(const std::string& text) {
@@ -104,7 +105,35 @@ bool stop_requested(const FolderWalkOptions& options) {
 }
 
 // What a folder listing says an entry is, without a further query where the system tells.
-enum class EntryKind { Directory, Regular, Other, Unknown };
+enum class EntryKind { Directory, Regular, Link, Other, Unknown };
+
+EntryKind kind_of(const fs::file_status& st) {
+    return fs::is_directory(st)      ? EntryKind::Directory
+           : fs::is_regular_file(st) ? EntryKind::Regular
+           : fs::is_symlink(st)      ? EntryKind::Link
+                                     : EntryKind::Other;
+}
+
+// The real path of the folder a link leads to; no value when it leads to no folder.
+std::optional<std::string> linked_folder(const std::string& link) {
+    std::error_code ec;
+    const fs::path p = to_path(link);
+    if (!fs::is_directory(p, ec)) return std::nullopt;
+    const fs::path real = fs::canonical(p, ec);
+    if (ec) return std::nullopt;
+    return text_of(real);
+}
+
+// The real path of an entry of a real folder that is no link.
+std::string real_child(const std::string& real_dir, std::string_view name) {
+    constexpr char sep = static_cast<char>(fs::path::preferred_separator);
+    std::string out;
+    out.reserve(real_dir.size() + 1 + name.size());
+    out = real_dir;
+    if (out.empty() || out.back() != sep) out += sep;
+    out.append(name);
+    return out;
+}
 
 #if ORVAN_FOLDER_SCAN_DIRENT
 // The entries of one folder (a path text) through the system's own listing, which gives each
@@ -143,10 +172,13 @@ public:
                 case DT_REG:
                     m_kind = EntryKind::Regular;
                     break;
+                case DT_LNK:
+                    m_kind = EntryKind::Link;
+                    break;
                 case DT_UNKNOWN:
                     m_kind = EntryKind::Unknown;
                     break;
-                default:  // links, devices, pipes, sockets
+                default:  // devices, pipes, sockets
                     m_kind = EntryKind::Other;
                     break;
             }
@@ -224,10 +256,7 @@ public:
         if (m_error || m_it == fs::directory_iterator()) return false;
         std::error_code sec;
         const fs::file_status st = m_it->symlink_status(sec);
-        m_kind = sec                       ? EntryKind::Unknown
-                 : fs::is_directory(st)    ? EntryKind::Directory
-                 : fs::is_regular_file(st) ? EntryKind::Regular
-                                           : EntryKind::Other;
+        m_kind = sec ? EntryKind::Unknown : kind_of(st);
         m_name = text_of(m_it->path().filename());
         return true;
     }
@@ -269,7 +298,8 @@ struct Listing {
 };
 
 // Collects the *.exe files below one chosen folder: a folder's own files (in name order) before
-// its subfolders. Links to folders are never followed, so no link can lead the walk in circles.
+// its subfolders. Links to folders are followed; every real folder is listed once (the first way
+// the walk meets it), so links back up the tree or to one another end.
 class ExeLister {
 public:
     ExeLister(const FolderWalkOptions& options, Listing& out) : m_options(options), m_out(out) {}
@@ -280,13 +310,22 @@ public:
         FolderReader reader(text);
         if (reader.error())
             throw fs::filesystem_error(reader.error().message(), root, reader.error());
-        list(text, reader, 0);
+        std::error_code ec;
+        const fs::path real = fs::canonical(root, ec);
+        const std::string real_text = ec ? text : text_of(real);
+        m_visited.insert(real_text);
+        list(text, real_text, reader, 0);
     }
 
 private:
-    void list(const std::string& dir, FolderReader& reader, int depth) {
+    struct Subfolder {
+        std::string path;  // as the walk reaches it (through links)
+        std::string real;  // links resolved
+    };
+
+    void list(const std::string& dir, const std::string& real, FolderReader& reader, int depth) {
         std::vector<ListedExe> files;
-        std::vector<std::string> subdirs;
+        std::vector<Subfolder> subdirs;
         const size_t folder = m_out.folders.size();
         m_out.folders.push_back(dir);
         while (reader.next()) {
@@ -297,46 +336,56 @@ private:
                 std::error_code sec;
                 const fs::file_status st = fs::symlink_status(to_path(reader.path()), sec);
                 if (sec) continue;
-                kind = fs::is_directory(st)      ? EntryKind::Directory
-                       : fs::is_regular_file(st) ? EntryKind::Regular
-                                                 : EntryKind::Other;
+                kind = kind_of(st);
             }
             if (kind == EntryKind::Directory) {
-                subdirs.push_back(reader.path());
-            } else if (ends_with_ci(reader.name(), ".exe")) {
+                subdirs.push_back({reader.path(), real_child(real, reader.name())});
+                continue;
+            }
+            if (kind == EntryKind::Link) {
+                if (auto target = linked_folder(reader.path())) {
+                    subdirs.push_back({reader.path(), std::move(*target)});
+                    continue;
+                }
+            }
+            if (ends_with_ci(reader.name(), ".exe")) {
                 ListedExe f{reader.path(), 0, folder, kind == EntryKind::Regular};
                 f.name_pos = f.path.size() - reader.name().size();
                 files.push_back(std::move(f));
             }
         }
         if (reader.error())
-            say(log::Level::Warning, "⚠️ ", "Lecture interrompue du dossier {}: {}",
+            say(m_options.echo, log::Level::Warning, "⚠️ ", "Lecture interrompue du dossier {}: {}",
                 text::sanitize_utf8(dir), reader.error().message());
         // Entries of one folder share its path: their full texts sort as their names do.
         std::sort(files.begin(), files.end(),
                   [](const ListedExe& a, const ListedExe& b) { return a.path < b.path; });
-        std::sort(subdirs.begin(), subdirs.end());
+        std::sort(subdirs.begin(), subdirs.end(),
+                  [](const Subfolder& a, const Subfolder& b) { return a.path < b.path; });
         m_out.files.insert(m_out.files.end(), std::make_move_iterator(files.begin()),
                            std::make_move_iterator(files.end()));
         for (const auto& sub : subdirs) {
             if (stop_requested(m_options)) return;
+            if (m_visited.count(sub.real)) continue;  // already listed, or a link back up the tree
             if (depth + 1 > m_options.max_depth) {
-                say(log::Level::Warning, "⚠️ ",
-                    "Profondeur maximale atteinte, dossier ignoré: {}", text::sanitize_utf8(sub));
+                say(m_options.echo, log::Level::Warning, "⚠️ ",
+                    "Profondeur maximale atteinte, dossier ignoré: {}", text::sanitize_utf8(sub.path));
                 continue;
             }
-            FolderReader sub_reader(sub);
+            m_visited.insert(sub.real);
+            FolderReader sub_reader(sub.path);
             if (sub_reader.error()) {
-                say(log::Level::Warning, "⚠️ ", "Sous-dossier inaccessible ignoré: {} - {}",
-                    text::sanitize_utf8(sub), sub_reader.error().message());
+                say(m_options.echo, log::Level::Warning, "⚠️ ", "Sous-dossier inaccessible ignoré: {} - {}",
+                    text::sanitize_utf8(sub.path), sub_reader.error().message());
                 continue;
             }
-            list(sub, sub_reader, depth + 1);
+            list(sub.path, sub.real, sub_reader, depth + 1);
         }
     }
 
     const FolderWalkOptions& m_options;
     Listing& m_out;
+    std::unordered_set<std::string> m_visited;  // real paths of the folders listed
 };
 
 struct WalkState {
@@ -354,7 +403,7 @@ std::string_view stem_of(std::string_view name) {
 // Judges one listed file; the status is queried once, and only when the answer needs it: a file
 // that the listing gave as a regular file and whose name refuses it is judged on its name.
 void judge_file(const ListedExe& listed, const Listing& listing, ExeJudge& judge, SizeReader& sizes,
-                WalkState& state, int& processed) {
+                WalkState& state, int& processed, std::FILE* echo) {
     const std::string& path = listed.path;
     const std::string& folder = listing.folders[listed.folder];
     try {
@@ -365,7 +414,7 @@ void judge_file(const ListedExe& listed, const Listing& listing, ExeJudge& judge
         }
         if (!text::is_valid_utf8(path)) {
             // Such a path could be neither stored in the library nor launched.
-            say(log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
+            say(echo, log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
                 text::sanitize_utf8(path), "chemin non UTF-8");
             return;
         }
@@ -381,19 +430,19 @@ void judge_file(const ListedExe& listed, const Listing& listing, ExeJudge& judge
         if (game) {
             std::string id = library::id_from_path(path);
             if (state.seen.insert(id).second) {
-                say(log::Level::Info, "🎮 ", "Jeu trouvé: {} -> {}", name, id);
+                say(echo, log::Level::Info, "🎮 ", "Jeu trouvé: {} -> {}", name, id);
                 state.records.push_back(detail::candidate(std::move(id), std::string(stem_of(name)),
                                                           kFolderScanPlatform, path, folder,
                                                           kFolderScanTag));
             } else {
-                say(log::Level::Debug, "🔄 ", "Jeu déjà vu: {}", name);
+                say(echo, log::Level::Debug, "🔄 ", "Jeu déjà vu: {}", name);
             }
         } else {
-            say(log::Level::Debug, "📄 ", "Fichier ignoré (pas un jeu): {}", name);
+            say(echo, log::Level::Debug, "📄 ", "Fichier ignoré (pas un jeu): {}", name);
         }
         ++processed;
     } catch (const std::exception& e) {
-        say(log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
+        say(echo, log::Level::Warning, "⚠️ ", "Erreur lors du traitement du fichier {}: {}",
             text::sanitize_utf8(path), e.what());
     }
 }
@@ -402,41 +451,41 @@ void walk_one(const std::string& folder, const FolderWalkOptions& options, WalkS
     const fs::path given = to_path(folder);
     std::error_code ec;
     if (!fs::is_directory(given, ec) || ec) {
-        say(log::Level::Warning, "⚠️ ",
+        say(options.echo, log::Level::Warning, "⚠️ ",
             "Dossier ignoré (n'existe pas ou n'est pas un dossier): {}", folder);
         return;
     }
     (void)fs::status(given, ec);
     if (ec) {
-        say(log::Level::Warning, "⚠️ ", "Impossible d'accéder au dossier: {} - {}", folder,
+        say(options.echo, log::Level::Warning, "⚠️ ", "Impossible d'accéder au dossier: {} - {}", folder,
             ec.message());
         return;
     }
-    say(log::Level::Info, "✅ ", "Permissions OK pour: {}", folder);
+    say(options.echo, log::Level::Info, "✅ ", "Permissions OK pour: {}", folder);
 
     const fs::path root = walk_root(given);
-    say(log::Level::Info, "🔍 ", "Recherche de fichiers .exe dans: {}", folder);
+    say(options.echo, log::Level::Info, "🔍 ", "Recherche de fichiers .exe dans: {}", folder);
     Listing listing;
     try {
         ExeLister(options, listing).list_root(root);
     } catch (const fs::filesystem_error& e) {
-        say(log::Level::Warning, "⚠️ ", "Erreur lors de l'accès au dossier {}: {}", folder,
+        say(options.echo, log::Level::Warning, "⚠️ ", "Erreur lors de l'accès au dossier {}: {}", folder,
             e.code().message());
         return;
     }
-    say(log::Level::Info, "📊 ", "Nombre de fichiers .exe trouvés: {}", listing.files.size());
+    say(options.echo, log::Level::Info, "📊 ", "Nombre de fichiers .exe trouvés: {}", listing.files.size());
 
     int processed = 0;
     ExeJudge judge(options.params);
     SizeReader sizes;
     for (const auto& file : listing.files) {
         if (stop_requested(options)) return;
-        judge_file(file, listing, judge, sizes, state, processed);
+        judge_file(file, listing, judge, sizes, state, processed, options.echo);
     }
     const std::string prefix = text_of(root);
     const auto k = std::count_if(state.records.begin(), state.records.end(),
                                  [&](const auto& g) { return g->workdir().starts_with(prefix); });
-    say(log::Level::Info, "📁 ", "Dossier {} traité: {} fichiers, {} jeux trouvés", folder,
+    say(options.echo, log::Level::Info, "📁 ", "Dossier {} traité: {} fichiers, {} jeux trouvés", folder,
         processed, k);
 }
 
@@ -450,19 +499,19 @@ library::Games walk_folders(const std::vector<std::string>& folders,
         if (stop_requested(options)) break;
         const std::string& folder = folders[i];
         try {
-            say(log::Level::Info, "📁 ", "Scan du dossier {}/{}: {}", i + 1, n, folder);
+            say(options.echo, log::Level::Info, "📁 ", "Scan du dossier {}/{}: {}", i + 1, n, folder);
             walk_one(folder, options, state);
         } catch (const std::exception& e) {
-            say(log::Level::Error, "❌ ", "Erreur lors du scan du dossier {}: {}", folder, e.what());
+            say(options.echo, log::Level::Error, "❌ ", "Erreur lors du scan du dossier {}: {}", folder, e.what());
         } catch (...) {
-            say(log::Level::Error, "❌ ", "Erreur lors du scan du dossier {}: {}", folder,
+            say(options.echo, log::Level::Error, "❌ ", "Erreur lors du scan du dossier {}: {}", folder,
                 "erreur inconnue");
         }
     }
     if (stop_requested(options))
-        say(log::Level::Info, "⏹️ ", "Scan des dossiers interrompu: {} jeux trouvés",
+        say(options.echo, log::Level::Info, "⏹️ ", "Scan des dossiers interrompu: {} jeux trouvés",
             state.records.size());
-    std::fflush(stdout);
+    if (options.echo) std::fflush(options.echo);
     return std::move(state.records);
 }
 
@@ -471,10 +520,10 @@ library::Games scan_folders(const std::vector<std::string>& folders,
     library::Games found = walk_folders(folders, options);
     const auto stopped = [&] { return stop_requested(options); };
     if (stopped()) return found;
-    say(log::Level::Info, "🎯 ", "Scan terminé: {} jeux trouvés au total", found.size());
+    say(options.echo, log::Level::Info, "🎯 ", "Scan terminé: {} jeux trouvés au total", found.size());
     const int delay = std::max(0, delay_seconds.value_or(get_scan_delay()));
-    say(log::Level::Info, "⏳ ", "Délai artificiel de {} secondes pour la durée du scan...", delay);
-    std::fflush(stdout);
+    say(options.echo, log::Level::Info, "⏳ ", "Délai artificiel de {} secondes pour la durée du scan...", delay);
+    if (options.echo) std::fflush(options.echo);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
     while (!stopped() && std::chrono::steady_clock::now() < until) {
         const auto left = until - std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 // records are built on the UI thread. Neither touches the library.
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,13 +33,16 @@ struct FolderWalkOptions {
     // Set from any thread: the walk ends at the next file or folder, the pause at once.
     const std::atomic<bool>* stop = nullptr;
     int max_depth = kFolderWalkMaxDepth;
+    // Where the walk's lines are printed besides the log, emoji first (null: nowhere). A caller
+    // whose standard output carries data (the command line's --json) sends them to stderr.
+    std::FILE* echo = stdout;
 };
 
 // The walk of the chosen folders, in order: every *.exe (any letter case) at any depth, judged
 // with `is_probable_game_exe`; each probable game with a path hash not met before becomes a
 // "Windows" record (id `id_from_path`, name the file's stem, command the full path, workdir its
-// folder, tags "custom-scan"). Links to folders are not followed; unreadable folders and failing
-// files are logged and skipped. Never throws. Logs (and prints) every step.
+// folder, tags "custom-scan"). Links to folders are followed, each real folder once; unreadable
+// folders and failing files are logged and skipped. Never throws. Logs (and prints) every step.
 library::Games walk_folders(const std::vector<std::string>& folders,
                             const FolderWalkOptions& options = {});
 

@@ -17,6 +17,16 @@ std::string slashes_lowered(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return text::lower(s);
 }
+
+// A path's key names the file the same way however the command spells it: a path on a drive
+// (a Windows path, or a path of this system inside a drive's folder) by its Windows form;
+// anything else (a URI, a path outside every drive) as written.
+std::string path_key(const std::string& path) {
+    if (auto native = native_path(path); native && native->is_absolute()) {
+        if (auto win = platform::os().to_windows_path(*native)) return slashes_lowered(*win);
+    }
+    return slashes_lowered(path);
+}
 }  // namespace
 
 std::optional<std::string> resolve_lnk(const std::string& path) {
@@ -35,11 +45,11 @@ std::optional<std::string> resolve_lnk(const std::string& path) {
 }
 
 std::string _normalize_cmd(const std::string& command) {
-    std::string key = slashes_lowered(command);
-    if (key.size() >= 4 && key.compare(key.size() - 4, 4, ".lnk") == 0) {
-        if (auto target = resolve_lnk(command)) return slashes_lowered(*target);
+    if (command.empty()) return {};
+    if (text::lower(command).ends_with(".lnk")) {
+        if (auto target = resolve_lnk(command)) return path_key(*target);
     }
-    return key;
+    return path_key(command);
 }
 
 }  // namespace orvan::discovery

@@ -12,7 +12,9 @@ namespace orvan::discovery {
 std::optional<std::string> resolve_lnk(const std::string& path);
 
 // Backslashes turned into "/", lower-cased; a command ending in ".lnk" whose link resolves is
-// replaced by its target normalised the same way. Arguments are never part of the key.
+// replaced by its target normalised the same way. A path on a drive is keyed by its Windows
+// form ("c:/games/x.exe"), whether the command names it so or by its path on this system.
+// Arguments are never part of the key.
 std::string _normalize_cmd(const std::string& command);
 
 }  // namespace orvan::discovery

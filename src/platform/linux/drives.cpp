@@ -1,4 +1,9 @@
 // The drive table off Windows: ORVANTHELIS_DRIVES, or the dosdevices links of the Wine prefix.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -83,6 +88,94 @@ fs::path child_ignoring_case(const fs::path& dir, const std::string& name) {
     return exact;
 }
 
+// The non-empty components of a path ("/" counts as one).
+std::vector<std::string> components(const fs::path& p) {
+    std::vector<std::string> out;
+    for (const auto& part : p) {
+        std::string s = part.string();
+        if (!s.empty() && s != ".") out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// The path with its links resolved, or its folder's when the file itself is missing (the name
+// kept as written); lexically normal when neither exists.
+fs::path resolved(const fs::path& p) {
+    const fs::path normal = p.lexically_normal();
+    auto real = [](const fs::path& q) -> std::optional<fs::path> {
+        char* r = ::realpath(q.c_str(), nullptr);
+        if (!r) return std::nullopt;
+        fs::path out(r);
+        std::free(r);
+        return out;
+    };
+    if (auto r = real(normal)) return *r;
+    if (normal.has_relative_path() && normal.has_filename())
+        if (auto r = real(normal.parent_path())) return *r / normal.filename();
+    return normal;
+}
+
+// The drive table with each folder's components as written and with links resolved, as read
+// at one moment. Reading the table lists the prefix's dosdevices; a snapshot is reused while
+// what it was read from is unchanged (and for a short while at most), so that keying a whole
+// library costs one look at that folder per path, not a listing.
+struct DriveSnapshot {
+    std::string source;  // what the table was read from
+    std::chrono::steady_clock::time_point taken;
+    DriveTable table;
+    std::array<std::vector<std::string>, 26> lexical, real;
+};
+
+constexpr auto kSnapshotMaxAge = std::chrono::seconds(2);
+
+std::string snapshot_source(const Os& os) {
+    if (auto list = os.getenv("ORVANTHELIS_DRIVES")) return "env:" + *list;
+    auto prefix = wine_prefix(os);
+    if (!prefix) return "none";
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(*prefix / "dosdevices", ec);
+    return "prefix:" + prefix->string() + ":" + (ec ? std::string("-") : std::to_string(stamp.time_since_epoch().count()));
+}
+
+std::shared_ptr<const DriveSnapshot> drive_snapshot(const Os& os) {
+    static std::mutex mutex;
+    static std::shared_ptr<const DriveSnapshot> last;
+    std::string source = snapshot_source(os);
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->source == source && now - last->taken < kSnapshotMaxAge) return last;
+    }
+    auto snap = std::make_shared<DriveSnapshot>();
+    snap->source = std::move(source);
+    snap->taken = now;
+    snap->table = drive_table(os);
+    for (size_t i = 0; i < snap->table.size(); ++i) {
+        if (snap->table[i].empty()) continue;
+        snap->lexical[i] = components(snap->table[i].lexically_normal());
+        snap->real[i] = components(resolved(snap->table[i]));
+    }
+    std::lock_guard lock(mutex);
+    last = snap;
+    return snap;
+}
+
+struct DriveMatch {
+    int letter = -1;
+    size_t depth = 0;  // components of the drive's folder
+};
+
+// The deepest drive whose folder (components as `roots` holds them) holds `path`.
+DriveMatch deepest_drive(const std::array<std::vector<std::string>, 26>& roots, const std::vector<std::string>& path) {
+    DriveMatch best;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const auto& root = roots[i];
+        if (root.empty() || root.size() > path.size() || (best.letter >= 0 && root.size() <= best.depth)) continue;
+        if (std::equal(root.begin(), root.end(), path.begin())) best = {static_cast<int>(i), root.size()};
+    }
+    return best;
+}
+
 }  // namespace
 
 std::optional<fs::path> wine_prefix(const Os& os) {
@@ -102,7 +195,7 @@ DriveTable drive_table(const Os& os) {
 }
 
 std::vector<std::string> LinuxOs::drive_roots() const {
-    const DriveTable table = drive_table(*this);
+    const DriveTable& table = drive_snapshot(*this)->table;
     std::vector<std::string> roots;
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].empty()) continue;
@@ -116,8 +209,7 @@ std::optional<fs::path> LinuxOs::from_windows_path(const std::string& win_path) 
     if (win_path.size() < 2 || win_path[1] != ':') return std::nullopt;
     const int idx = letter_index(win_path[0]);
     if (idx < 0) return std::nullopt;
-    const DriveTable table = drive_table(*this);
-    fs::path out = table[static_cast<size_t>(idx)];
+    fs::path out = drive_snapshot(*this)->table[static_cast<size_t>(idx)];
     if (out.empty()) return std::nullopt;
     // Components, with "." dropped and ".." stopping at the drive's root as Windows does.
     std::vector<std::string> parts;
@@ -137,6 +229,27 @@ std::optional<fs::path> LinuxOs::from_windows_path(const std::string& win_path) 
         i = j;
     }
     for (const auto& part : parts) out = child_ignoring_case(out, part);
+    return out;
+}
+
+std::optional<std::string> LinuxOs::to_windows_path(const fs::path& native) const {
+    if (!native.is_absolute()) return std::nullopt;
+    const auto snap = drive_snapshot(*this);
+    // Links resolved on both sides first, so that every spelling of one file gives one answer;
+    // then as written (a folder of a drive that links out of every drive).
+    auto path = components(resolved(native));
+    DriveMatch m = deepest_drive(snap->real, path);
+    if (m.letter < 0) {
+        path = components(native.lexically_normal());
+        m = deepest_drive(snap->lexical, path);
+    }
+    if (m.letter < 0) return std::nullopt;
+    std::string out(1, static_cast<char>('A' + m.letter));
+    out += ":\\";
+    for (size_t i = m.depth; i < path.size(); ++i) {
+        if (i > m.depth) out += '\\';
+        out += path[i];
+    }
     return out;
 }
 

@@ -54,6 +54,7 @@ public:
     // drives.cpp: the drive table of the Wine prefix (or ORVANTHELIS_DRIVES)
     std::vector<std::string> drive_roots() const override;
     std::optional<std::filesystem::path> from_windows_path(const std::string& win_path) const override;
+    std::optional<std::string> to_windows_path(const std::filesystem::path& native) const override;
 
     // shell_links.cpp
     std::optional<std::string> read_shell_link(const std::filesystem::path& link) const override;

@@ -132,17 +132,24 @@ TEST(FolderScan, FolderTextsAreNormalisedSoIdsDoNotDependOnTheirSpelling) {
     EXPECT_EQ(summary(relative), summary(plain));
 }
 
-TEST(FolderScan, FolderLinksAreNotFollowedSoLoopsEnd) {
+TEST(FolderScan, LinkedFoldersAreFollowedOnceAndLinkCyclesEnd) {
     TestEnv env;
     GameTree tree(env.root() / "games");
-    make_sized_file(env.root() / "elsewhere/Gamma.exe", 10);
-    fs::create_directory_symlink(tree.root, tree.root / "Beta/Deep/loop");
-    fs::create_directory_symlink(env.root() / "elsewhere", tree.root / "to-elsewhere");
+    make_sized_file(env.root() / "elsewhere/Gamma/Gamma.exe", 10);
+    fs::create_directory_symlink(env.root() / "elsewhere/Gamma", tree.root / "Gamma");  // a linked game folder
+    fs::create_directory_symlink(env.root() / "elsewhere", tree.root / "Tools/same-place");
+    fs::create_directory_symlink(tree.root, tree.root / "Beta/Deep/loop");             // back to the root
+    fs::create_directory_symlink(env.root(), tree.root / "Tools/up");                  // above the root
+    fs::create_directory_symlink(env.root() / "nowhere", tree.root / "dangling");
 
     const auto games = walk_folders({p(tree.root)}, no_stop());
-    std::vector<std::string> names;
-    for (const auto& g : games) names.push_back(g->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Alpha-Win64", "Beta"}));
+    std::vector<std::string> found;
+    for (const auto& g : games) found.push_back(g->command());
+    // Each game once, named by the first way the walk reaches it.
+    EXPECT_EQ(found, (std::vector<std::string>{p(tree.root / "Alpha/Alpha.exe"),
+                                               p(tree.root / "Alpha/bin/Win64/Alpha-Win64.EXE"),
+                                               p(tree.root / "Beta/Deep/Er/Beta.exe"),
+                                               p(tree.root / "Gamma/Gamma.exe")}));
 }
 
 TEST(FolderScan, DepthIsBoundedWithALogLine) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/discovery/folder_scan.h"
 #include "core/discovery/merge.h"
 #include "core/discovery/providers.h"
 #include "core/library/game_record.h"
@@ -89,6 +90,18 @@ TEST(MergeScanResults, ShortcutsCollideWithTheirTargetsAndChosenRecordsAreStampe
     EXPECT_TRUE(chosen[0]->is_null("parent"));
     EXPECT_EQ(chosen[0]->integer("added_ts"), 1700000000);
     EXPECT_EQ(chosen[1]->integer("added_ts"), 5);
+}
+
+TEST(MergeScanResults, AGameAddedByItsWindowsPathIsNotOfferedByTheFolderScan) {
+    ScanFixture fx;
+    make_sized_file(fx.drives.c("GOG Games/Witcher/witcher.exe"), 2048);
+    make_sized_file(fx.drives.c("GOG Games/Other/other.exe"), 2048);
+    const library::Games library = {rec("manual", "Custom", "C:\\GOG Games\\Witcher\\witcher.exe")};
+    const auto found = walk_folders({fx.drives.c("GOG Games").string()});
+    ASSERT_EQ(found.size(), 2u);
+    const auto result = merge_scan_results(library, found);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0]->name(), "other");
 }
 
 TEST(Providers, EnabledKeysFromThePreferences) {

@@ -23,6 +23,28 @@ TEST(NormalizeCmd, KeysOfPlainCommands) {
     for (const auto& [cmd, key] : cases) EXPECT_EQ(_normalize_cmd(cmd), key) << cmd;
 }
 
+TEST(NormalizeCmd, OneKeyPerFileWhateverTheSpelling) {
+    // Z: holds the whole test folder, C: inside it: the deepest drive names the file.
+    ScanFixture fx;
+    fx.env.set("ORVANTHELIS_DRIVES", "C=" + fx.drives.drive('C').string() + ";Z=" + fx.env.root().string());
+    const fs::path exe = fx.drives.c("GOG Games/Witcher/witcher.exe");
+    make_sized_file(exe, 10);
+    fs::create_directory_symlink(fx.drives.c("GOG Games"), fx.drives.c("Jeux"));
+    const fs::path outside = fx.env.root().parent_path() / (fx.env.root().filename().string() + "-outside");
+    const std::string witcher = "c:/gog games/witcher/witcher.exe";
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\GOG Games\\Witcher\\witcher.exe", witcher},
+        {exe.string(), witcher},
+        {"C:\\GOG GAMES\\witcher\\.\\WITCHER.EXE", witcher},
+        {"Z:\\drives\\drive_c\\GOG Games\\Witcher\\witcher.exe", witcher},
+        {(fx.drives.c("Jeux") / "Witcher" / "witcher.exe").string(), witcher},  // through a folder link
+        {fx.drives.c("Gone/Élan.exe").string(), "c:/gone/élan.exe"},              // missing files too
+        {"Q:\\Jeux\\X.exe", "q:/jeux/x.exe"},                                    // a drive nobody maps
+        {(outside / "X.exe").string(), text::lower((outside / "X.exe").string())},  // outside every drive
+    };
+    for (const auto& [cmd, key] : cases) EXPECT_EQ(_normalize_cmd(cmd), key) << cmd;
+}
+
 TEST(NormalizeCmd, ShortcutsTakeTheirTargetsKey) {
     ScanFixture fx;
     const fs::path exe = fx.drives.c("Games/Jeu/Jeu.exe");
@@ -31,7 +53,7 @@ TEST(NormalizeCmd, ShortcutsTakeTheirTargetsKey) {
     write_shell_link(desktop / "Jeu.lnk", "C:\\Games\\Jeu\\Jeu.exe");
     write_shell_link(desktop / "Parti.lnk", "C:\\Games\\Parti\\Parti.exe");
 
-    const std::string target_key = text::lower(exe.string());
+    const std::string target_key = "c:/games/jeu/jeu.exe";
     EXPECT_EQ(resolve_lnk((desktop / "Jeu.lnk").string()), exe.string());
     EXPECT_EQ(_normalize_cmd((desktop / "Jeu.lnk").string()), target_key);
     // The link named by its Windows path, in any letter case.
@@ -40,7 +62,7 @@ TEST(NormalizeCmd, ShortcutsTakeTheirTargetsKey) {
     EXPECT_EQ(_normalize_cmd(exe.string()), target_key);
     // Target gone: the link's own lower-cased path.
     EXPECT_FALSE(resolve_lnk((desktop / "Parti.lnk").string()));
-    EXPECT_EQ(_normalize_cmd((desktop / "Parti.lnk").string()), text::lower((desktop / "Parti.lnk").string()));
+    EXPECT_EQ(_normalize_cmd((desktop / "Parti.lnk").string()), "c:/users/me/desktop/parti.lnk");
     // Not a link at all.
     write_text(desktop / "fake.lnk", "not a link");
     EXPECT_FALSE(resolve_lnk((desktop / "fake.lnk").string()));

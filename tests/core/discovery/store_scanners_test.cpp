@@ -50,6 +50,17 @@ TEST(ScanSteam, LibrariesFromTheVdfFirstLibraryWinsBrokenManifestsSkipped) {
     EXPECT_TRUE(games[0]->is_null("parent"));
 }
 
+TEST(ScanSteam, LibraryListOfClientsBefore2021) {
+    // "1" "D:\\SteamLibrary" directly in the root block, no "path" keys.
+    ScanFixture fx("CDE");
+    const fs::path install = fx.drives.c("Program Files (x86)/Steam");
+    write_library_folders(install, {"D:\\SteamLibrary", "E:\\Games\\Steam"}, true);
+    write_app_manifest(fx.drives.drive('D') / "SteamLibrary", "20", "Half-Life");
+    write_app_manifest(fx.drives.drive('E') / "Games/Steam", "30", "Portal");
+    write_app_manifest(install, "40", "Dota");
+    EXPECT_EQ(ids(scan_steam()), (std::vector<std::string>{"steam_20", "steam_30", "steam_40"}));
+}
+
 TEST(ScanSteam, InstallWithoutVdfGivesNothingAndNativeSteamIsRead) {
     ScanFixture fx;
     write_app_manifest(fx.drives.c("Program Files/Steam"), "5", "Orphan");
@@ -113,6 +124,19 @@ TEST(ScanGogUbisoft, OneGamePerFolder) {
                                         (ubi / "Far Cry 5/bin").string() + " | "}));
 }
 
+TEST(ScanGogUbisoft, LinkedFoldersInsideAGameFolderAreWalkedOnce) {
+    ScanFixture fx;
+    const fs::path game = fx.drives.c("GOG Games/Witcher");
+    make_sized_file(fx.drives.c("Data/Witcher/bin/witcher.exe"), 2 * MiB);
+    fs::create_directories(game);
+    fs::create_directory_symlink(fx.drives.c("Data/Witcher/bin"), game / "bin");  // a junction under Wine
+    fs::create_directory_symlink(game, game / "loop");
+    fs::create_directory_symlink(fx.drives.c("GOG Games"), fx.drives.c("Data/Witcher/bin/up"));
+    EXPECT_EQ(summary(scan_gog(_scan_params())),
+              (std::vector<std::string>{"gog_witcher | Witcher | GOG | " + (game / "bin/witcher.exe").string() +
+                                        " | " + (game / "bin").string() + " | "}));
+}
+
 TEST(ScanGogUbisoft, UnlistableStoreFolderFailsTheScanner) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     ScanFixture fx;
@@ -155,5 +179,35 @@ TEST(ScanOrigin, ManifestPassThenFolderPass) {
                        "origin_deadspace | Dead Space | Origin/EA | " + (ds / "deadspace.exe").string() + " | " + ds.string() + " | origin,ea",
                        "origin_apexlegends | Apex Legends | Origin/EA | " + (apex / "r5apex.exe").string() + " | " + apex.string() + " | origin,ea",
                        "origin_sims4 | Sims 4 | Origin/EA | " + (sims / "TS4.exe").string() + " | " + sims.string() + " | origin,ea",
+                   }));
+}
+
+TEST(ScanOrigin, ManifestsInTheQueryFormTheClientsWrite) {
+    ScanFixture fx("CD");
+    const fs::path content = fx.drives.c("ProgramData/Origin/LocalContent");
+    // As the client writes it: one line, percent-encoded, the id under "id".
+    write_text(content / "Apex Legends" / "Origin.OFR.50.0002694.mfst",
+               "?currentstate=kReadyToStart&downloading=0&dipinstallpath=C%3a%5cProgram%20Files%5cOrigin%20Games"
+               "%5cApex%5c&dipInstallPathHash=&entitlementTag=&id=Origin.OFR.50.0002694&installedbytes=0"
+               "&locale=fr_FR&paused=0&previousstate=kInstalling&totalbytes=49285062656\n");
+    // "gameid" also names the game; the install folder may lie outside the game folders.
+    write_text(content / "BF" / "bf.mfst", "?dipInstallPath=D%3A%5CJeux%5CBattlefield%20%C3%89lan&gameid=OFB-EAST%3a1095");
+    // An id that would change the launch URI, and a folder that is not a drive path: ignored.
+    write_text(content / "X" / "evil.mfst", "?id=a%2f..%2f..%3fx%3d1&dipinstallpath=D%3a%5cJeux%5cEvil");
+    write_text(content / "X" / "rel.mfst", "?id=OFB-2&dipinstallpath=Jeux%5cEvil");
+    const fs::path apex = fx.drives.c("Program Files/Origin Games/Apex");
+    make_sized_file(apex / "r5apex.exe", 6 * MiB);
+    make_sized_file(apex / "__Installer" / "Installer.exe", 9 * MiB);
+    const fs::path bf = fx.drives.drive('D') / "Jeux" / "Battlefield Élan";
+    make_sized_file(bf / "bf.exe", 2 * MiB);
+    make_sized_file(fx.drives.drive('D') / "Jeux" / "Evil" / "evil.exe", 2 * MiB);
+
+    const auto got = summary(scan_origin());
+    // The manifest's own folder confirms it, and the folder pass does not offer that folder again.
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "origin_Origin.OFR.50.0002694 | Apex | Origin/EA | origin://launchgame/Origin.OFR.50.0002694 | " +
+                           apex.string() + " | origin,ea",
+                       "origin_OFB-EAST:1095 | Battlefield Élan | Origin/EA | origin://launchgame/OFB-EAST:1095 | " +
+                           bf.string() + " | origin,ea",
                    }));
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 #include "core/utils/text.h"
 
@@ -18,25 +20,42 @@ bool ends_with(const std::string& s, std::string_view suffix) {
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void walk_matching(const fs::path& dir, std::string_view suffix, std::vector<fs::path>& out,
-                   int depth) {
-    if (depth > 256) return;
-    std::vector<fs::path> subdirs;
+// The folder with its links resolved; no value when it can't be resolved.
+std::optional<std::string> real_folder(const fs::path& dir) {
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        const auto st = it->symlink_status(sec);
-        if (sec) continue;
-        if (fs::is_directory(st)) {
-            subdirs.push_back(it->path());
-        } else if (ends_with(text::lower(it->path().filename().string()), suffix)) {
-            // A link to a folder with a matching name is not a file (links are not followed).
-            if (fs::is_symlink(st) && fs::is_directory(it->path(), sec)) continue;
-            out.push_back(it->path());
-        }
-    }
-    for (const auto& s : subdirs) walk_matching(s, suffix, out, depth + 1);
+    fs::path real = fs::canonical(dir, ec);
+    if (ec) return std::nullopt;
+    return real.string();
 }
+
+// One walk: the real folders entered so far, so that a folder reached through links (or a link
+// back up the tree) is walked once.
+struct MatchWalk {
+    std::string_view suffix;
+    std::vector<fs::path>& out;
+    std::unordered_set<std::string> visited;
+
+    void walk(const fs::path& dir, const std::string& real, int depth) {
+        if (depth > 256) return;
+        std::vector<std::pair<fs::path, std::string>> subdirs;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            const auto st = it->symlink_status(sec);
+            if (sec) continue;
+            if (fs::is_directory(st)) {
+                // A folder that is no link: its real path is its parent's plus its name.
+                subdirs.emplace_back(it->path(), (fs::path(real) / it->path().filename()).string());
+            } else if (fs::is_symlink(st) && fs::is_directory(it->path(), sec)) {
+                if (auto target = real_folder(it->path())) subdirs.emplace_back(it->path(), *target);
+            } else if (ends_with(text::lower(it->path().filename().string()), suffix)) {
+                out.push_back(it->path());
+            }
+        }
+        for (const auto& [sub, sub_real] : subdirs)
+            if (visited.insert(sub_real).second) walk(sub, sub_real, depth + 1);
+    }
+};
 }  // namespace
 
 library::GamePtr candidate(const std::string& id, const std::string& name,
@@ -110,7 +129,11 @@ std::vector<fs::path> files_matching(const fs::path& dir, std::string_view prefi
 
 std::vector<fs::path> files_matching_deep(const fs::path& dir, std::string_view suffix) {
     std::vector<fs::path> out;
-    walk_matching(dir, suffix, out, 0);
+    const auto real = real_folder(dir);
+    if (!real) return out;
+    MatchWalk w{suffix, out, {}};
+    w.visited.insert(*real);
+    w.walk(dir, *real, 0);
     return out;
 }
 

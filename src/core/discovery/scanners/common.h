@@ -40,7 +40,8 @@ std::vector<fs::path> list_dir_quiet(const fs::path& dir, bool folders_only);
 std::vector<fs::path> files_matching(const fs::path& dir, std::string_view prefix,
                                      std::string_view suffix);
 // Files at any depth whose lower-cased name ends with `suffix`, in walk order (a folder's own
-// files before its subfolders); unreadable folders skipped, links to folders not followed.
+// files before its subfolders); unreadable folders skipped. Links to folders are followed, and
+// every real folder is walked once (the first way the walk meets it), so link cycles end.
 std::vector<fs::path> files_matching_deep(const fs::path& dir, std::string_view suffix);
 
 // The file name without its last extension ("Game" for "Game.exe").

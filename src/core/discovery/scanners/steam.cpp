@@ -27,6 +27,20 @@ std::string undouble_backslashes(const std::string& s) {
     return out;
 }
 
+bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The library paths of a libraryfolders.vdf, as written: the "path" entries of today's layout
+// ("1" { "path" "D:\\SteamLibrary" … }), then the numbered entries of the layout the client
+// wrote before 2021 ("1" "D:\\SteamLibrary" directly in the root block).
+std::vector<std::string> listed_libraries(const std::string& vdf) {
+    std::vector<std::string> out = quoted_values(vdf, "path", QuotedPairRule{});
+    for (auto& [key, value] : vdf_top_level_pairs(vdf))
+        if (all_digits(key) && !value.empty()) out.push_back(std::move(value));
+    return out;
+}
+
 std::string case_key(const fs::path& p) { return text::lower(p.lexically_normal().string()); }
 
 // Installation folders in the order they are tried, each once.
@@ -71,7 +85,7 @@ Games scan_steam() {
             lg.warning("Lecture impossible de {}", vdf.string());
             continue;
         }
-        for (const auto& raw : quoted_values(*content, "path", plain)) {
+        for (const auto& raw : listed_libraries(*content)) {
             auto lib = native_path(undouble_backslashes(raw));
             if (lib && path_exists(*lib)) libraries.push_back(*lib);
         }
