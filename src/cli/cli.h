@@ -58,5 +58,6 @@ int cmd_launch(CliContext& ctx, Args args);
 int cmd_steam(CliContext& ctx, Args args);
 int cmd_scan(CliContext& ctx, Args args);
 int cmd_explain(CliContext& ctx, Args args);
+int cmd_pad(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli
