@@ -16,6 +16,7 @@
 #include "core/logging/log.h"
 #include "services/icons/rounded.h"
 #include "ui/effects/themes.h"
+#include "ui/gamepad/pad_controller.h"
 #include "ui/discovery/folder_scan_ui.h"
 #include "ui/discovery/merge_selection.h"
 #include "ui/discovery/scan_controller.h"
@@ -168,6 +169,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     auto* side = new QWidget(this);
     build_side_bar(side);
     make_layout_controller();
+    m_pad = std::make_unique<PadController>(
+        this, m_prefs, prompts(), [this] { return _is_app_active(); },
+        [this](const QString& t) { if (m_status) m_status->setText(t); });
+    if (m_lifecycle) m_lifecycle->set_gamepad_worker(m_pad->close_hook());
 
     // 12. Centre row.
     auto* centre = new QHBoxLayout();
@@ -217,7 +222,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             guard([this](Qt::ApplicationState s) { on_application_state(s); }));
 
-    // 18. The layout saves itself after every change of its controls.
+    // 18. The gamepad mouse, when so configured.
+    m_pad->start_if_configured();
+
+    // 19. The layout saves itself after every change of its controls.
     try {
         m_layout->_bind_autosave_everywhere();
     } catch (const std::exception& e) {
@@ -226,6 +234,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 }
 
 OrvanThelis::~OrvanThelis() = default;
+
+void OrvanThelis::toggle_pad_mouse() {
+    m_pad->toggle_pad_mouse();
+}
+
+void OrvanThelis::_apply_pad_settings_live(const json::Json& prefs) {
+    m_pad->_apply_pad_settings_live(prefs);
+}
 
 bool OrvanThelis::closing() const {
     return m_lifecycle && m_lifecycle->closing();
