@@ -93,11 +93,16 @@ private:
             return true;
         });
         const int n = SDL_NumJoysticks();
+        // Only devices not seen before are looked up in the mapping table (a costly search).
         for (int i = 0; i < n; ++i) {
-            if (!SDL_IsGameController(i)) continue;
             const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
             if (std::any_of(m_pads.begin(), m_pads.end(), [id](const Pad& p) { return p.id == id; })) continue;
-            if (SDL_GameController* c = SDL_GameControllerOpen(i)) m_pads.push_back({id, c});
+            if (std::find(m_not_pads.begin(), m_not_pads.end(), id) != m_not_pads.end()) continue;
+            SDL_GameController* c = SDL_IsGameController(i) ? SDL_GameControllerOpen(i) : nullptr;
+            if (c)
+                m_pads.push_back({id, c});
+            else
+                m_not_pads.push_back(id);
         }
     }
 
@@ -144,6 +149,7 @@ private:
     bool m_started = false;
     std::string m_error;
     std::vector<Pad> m_pads;
+    std::vector<SDL_JoystickID> m_not_pads;  // joysticks without a controller mapping
 };
 #endif
 
