@@ -99,6 +99,17 @@ def main():
     elif "star_missing" in res:
         rows.append(("star field CPU", "NOT BUILT (no Qt)", "", "", "", "gap"))
 
+    # Gamepad mouse.
+    if "pad_idle" in res and "pad_worker" in res:
+        i, w = res["pad_idle"], res["pad_worker"]
+        rows.append(("gamepad mouse worker, 180 Hz, virtual pad at full deflection, %s [%.0f moves/s]" % (
+                         w["injector"], w["rate_hz"]),
+                     "%.2f %% of a core" % w["cpu_pct"], "%.3f %% (idle process)" % i["cpu_pct"],
+                     "+%.2f points" % (w["cpu_pct"] - i["cpu_pct"]), "< 1 %",
+                     verdict(w["cpu_pct"] - i["cpu_pct"] < 1.0)))
+    elif "pad_missing" in res:
+        rows.append(("gamepad mouse CPU", "NOT BUILT (no SDL or no tests)", "", "", "", "gap"))
+
     head = ("measure", "ours", "reference", "ratio", "goal", "verdict")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
     line = lambda r: "| " + " | ".join(str(v).ljust(widths[i]) for i, v in enumerate(r)) + " |"

@@ -9,7 +9,7 @@ ORVAN_BUILD_PACKAGES=(
   qt6-multimedia-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libzip-dev libcurl4-openssl-dev libssl-dev
-  libutf8proc-dev libre2-dev libmagick++-dev libsdl2-dev libxtst-dev libsecret-1-dev
+  libutf8proc-dev libre2-dev libmagick++-dev libsdl2-dev libxtst-dev libxi-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   qt6-qpa-plugins qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji

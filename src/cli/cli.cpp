@@ -42,7 +42,10 @@ constexpr const char* kUsage =
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
     "                                      dit pourquoi un fichier compte comme jeu ou non\n"
     "  steam set-id ID | set-key | test | owned [--refresh] [--json] | cache-info\n"
-    "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n";
+    "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n"
+    "  pad replay FICHIER [--settings JSON] rejoue des lectures de manette (une ligne JSON par cycle)\n"
+    "                                      et affiche ce que la souris manette injecterait\n"
+    "  pad status                          dit si la souris manette peut fonctionner ici, et les manettes vues\n";
 
 struct CommandEntry {
     const char* name;
@@ -68,6 +71,7 @@ constexpr CommandEntry kCommands[] = {
     {"check", cmd_check},
     {"dedup", cmd_dedup},
     {"steam", cmd_steam},
+    {"pad", cmd_pad},
 };
 
 // The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)

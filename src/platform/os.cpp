@@ -50,6 +50,8 @@ OpResult Os::power_off() { return unsupported("extinction"); }
 OpResult Os::send_key_chord(const std::vector<std::uint16_t>&) { return unsupported("raccourci clavier"); }
 OpResult Os::send_input(const std::vector<InputEvent>&) { return unsupported("injection d'entrées"); }
 std::optional<PadState> Os::pad_state(int) { return std::nullopt; }
+OpResult Os::gamepad_support() { return unsupported("manette"); }
+std::vector<std::string> Os::pad_names() { return {}; }
 std::optional<std::vector<std::string>> Os::reg_subkeys(RegRoot, const std::string&) const { return std::nullopt; }
 std::optional<std::vector<std::string>> Os::reg_value_names(RegRoot, const std::string&) const { return std::nullopt; }
 std::optional<RegValue> Os::reg_value(RegRoot, const std::string&, const std::string&) const { return std::nullopt; }

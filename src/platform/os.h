@@ -107,10 +107,20 @@ public:
     virtual OpResult power_off();
     // Presses the keys in order, then releases them in reverse order (Windows virtual keys).
     virtual OpResult send_key_chord(const std::vector<std::uint16_t>& vks);
-    // Injects synthetic mouse and keyboard input.
+    // Injects synthetic mouse and keyboard input, one event after the other. A wheel event
+    // carries 1/120 notch units; where the system only knows whole notches the remainder is
+    // carried to the next wheel event. Fails when an event was not inserted.
+    // Windows: SendInput (mouse) and keybd_event (keys). Linux: XTest.
     virtual OpResult send_input(const std::vector<InputEvent>& events);
-    // The state of gamepad `index` (0–3); no value when no pad is connected there.
+    // The state of gamepad `index` (0–3) in the XInput layout (platform/pad_layout.h); no value
+    // when no pad is connected there. Windows: XInputGetState. Linux: the index-th game
+    // controller SDL2 opened.
     virtual std::optional<PadState> pad_state(int index);
+    // Whether pads can be read and input injected here: ok, or why not (no X display, no
+    // SDL, no XInput library) in a French sentence.
+    virtual OpResult gamepad_support();
+    // The names of the pads the system sees now, in index order.
+    virtual std::vector<std::string> pad_names();
 
     // ---- Windows registry (off Windows: .reg files) ----------------------------------------
     // Names of the sub-keys of `path` ("SOFTWARE\\Microsoft\\…"); no value when the key cannot be

@@ -66,8 +66,55 @@ platform::OpResult RecordingOs::send_key_chord(const std::vector<std::uint16_t>&
 }
 
 platform::OpResult RecordingOs::send_input(const std::vector<platform::InputEvent>& events) {
-    record("send_input: " + std::to_string(events.size()) + " events");
+    using K = platform::InputEvent::Kind;
+    std::string line = "send_input:";
+    for (const auto& e : events) {
+        switch (e.kind) {
+            case K::MouseMove: line += " move " + std::to_string(e.dx) + " " + std::to_string(e.dy); break;
+            case K::LeftDown: line += " left_down"; break;
+            case K::LeftUp: line += " left_up"; break;
+            case K::RightDown: line += " right_down"; break;
+            case K::RightUp: line += " right_up"; break;
+            case K::MiddleDown: line += " middle_down"; break;
+            case K::MiddleUp: line += " middle_up"; break;
+            case K::Wheel: line += " wheel " + std::to_string(e.wheel); break;
+            case K::KeyDown: line += " key_down " + std::to_string(e.vk); break;
+            case K::KeyUp: line += " key_up " + std::to_string(e.vk); break;
+        }
+    }
+    record(line);
     return outcome();
+}
+
+std::optional<platform::PadState> RecordingOs::pad_state(int) {
+    std::lock_guard lock(m_mutex);
+    return m_pad;
+}
+
+platform::OpResult RecordingOs::gamepad_support() {
+    std::lock_guard lock(m_mutex);
+    if (m_gamepad_unavailable.empty()) return platform::OpResult::success();
+    return platform::OpResult::failure(m_gamepad_unavailable);
+}
+
+std::vector<std::string> RecordingOs::pad_names() {
+    std::lock_guard lock(m_mutex);
+    return m_pad_names;
+}
+
+void RecordingOs::set_pad(std::optional<platform::PadState> state) {
+    std::lock_guard lock(m_mutex);
+    m_pad = state;
+}
+
+void RecordingOs::set_pads(std::vector<std::string> names) {
+    std::lock_guard lock(m_mutex);
+    m_pad_names = std::move(names);
+}
+
+void RecordingOs::set_gamepad_unavailable(std::string reason) {
+    std::lock_guard lock(m_mutex);
+    m_gamepad_unavailable = std::move(reason);
 }
 
 void RecordingOs::clear() {

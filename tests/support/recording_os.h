@@ -28,6 +28,15 @@ public:
     // here (a fake opener of the test, see write_fake_program); no value: recorded only.
     void use_opener(std::optional<platform::OpenerSettings> opener);
 
+    // Pads: the state `pad_state` gives for every index (none: no pad), the names
+    // `pad_names` gives, and whether the gamepad mouse is available (yes unless told why not).
+    std::optional<platform::PadState> pad_state(int index) override;
+    platform::OpResult gamepad_support() override;
+    std::vector<std::string> pad_names() override;
+    void set_pad(std::optional<platform::PadState> state);
+    void set_pads(std::vector<std::string> names);
+    void set_gamepad_unavailable(std::string reason);
+
     // "call: argument" lines, in order.
     std::vector<std::string> calls() const;
     // Forgets the calls recorded so far.
@@ -39,6 +48,9 @@ private:
     std::vector<std::string> m_calls;
     std::string m_fail_next;
     bool m_use_opener = false;
+    std::optional<platform::PadState> m_pad;
+    std::vector<std::string> m_pad_names;
+    std::string m_gamepad_unavailable;
     platform::OpResult outcome();
 };
 

@@ -1,11 +1,320 @@
-// Key chords, input injection and gamepads. Filled in by the gamepad work; until then every
-// operation reports a failure, which the callers treat as "not available".
+// Pads through SDL2's game-controller API, mapped to the XInput layout; synthetic input
+// through the X server's XTest extension. Each side keeps one process-wide connection under
+// its own lock, so any thread may call in. Key chords stay unavailable here (the only chord
+// the program sends is a Windows one).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "platform/linux/linux_os.h"
+#include "platform/pad_layout.h"
+
+#ifdef ORVAN_HAVE_SDL2
+#include <SDL2/SDL.h>
+#endif
+#ifdef ORVAN_HAVE_XTST
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
 
 namespace orvan::platform {
 
+namespace {
+
+// ---- pads -----------------------------------------------------------------------------------
+
+#ifdef ORVAN_HAVE_SDL2
+class SdlPads {
+public:
+    static SdlPads& instance() {
+        static SdlPads* p = new SdlPads();  // never destroyed: workers may read during exit
+        return *p;
+    }
+
+    // Empty when SDL runs, else why not.
+    std::string start() {
+        std::lock_guard lock(m_mutex);
+        return start_locked();
+    }
+
+    std::optional<PadState> state(int index) {
+        std::lock_guard lock(m_mutex);
+        if (!start_locked().empty()) return std::nullopt;
+        refresh_locked();
+        if (index < 0 || index >= static_cast<int>(m_pads.size())) return std::nullopt;
+        return read(m_pads[static_cast<size_t>(index)].controller);
+    }
+
+    std::vector<std::string> names() {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> out;
+        if (!start_locked().empty()) return out;
+        refresh_locked();
+        for (const auto& p : m_pads) {
+            const char* n = SDL_GameControllerName(p.controller);
+            out.emplace_back(n ? n : "?");
+        }
+        return out;
+    }
+
+private:
+    struct Pad {
+        SDL_JoystickID id;
+        SDL_GameController* controller;
+    };
+
+    std::string start_locked() {
+        if (m_started) return m_error;
+        m_started = true;
+        // The program has its own signal handling; pads are read whatever window has the focus.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            m_error = std::string("SDL2 ne peut pas lire les manettes : ") + SDL_GetError();
+            return m_error;
+        }
+        // The state is read by polling; no event queue fills up behind it.
+        SDL_GameControllerEventState(SDL_IGNORE);
+        SDL_JoystickEventState(SDL_IGNORE);
+        return m_error;
+    }
+
+    // Closes the pads that went away and opens the new ones, in the order they appear:
+    // pad n is the n-th controller opened.
+    void refresh_locked() {
+        SDL_GameControllerUpdate();
+        std::erase_if(m_pads, [](const Pad& p) {
+            if (SDL_GameControllerGetAttached(p.controller)) return false;
+            SDL_GameControllerClose(p.controller);
+            return true;
+        });
+        const int n = SDL_NumJoysticks();
+        // Only devices not seen before are looked up in the mapping table (a costly search).
+        for (int i = 0; i < n; ++i) {
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+            if (std::any_of(m_pads.begin(), m_pads.end(), [id](const Pad& p) { return p.id == id; })) continue;
+            if (std::find(m_not_pads.begin(), m_not_pads.end(), id) != m_not_pads.end()) continue;
+            SDL_GameController* c = SDL_IsGameController(i) ? SDL_GameControllerOpen(i) : nullptr;
+            if (c)
+                m_pads.push_back({id, c});
+            else
+                m_not_pads.push_back(id);
+        }
+    }
+
+    static PadState read(SDL_GameController* c) {
+        static constexpr std::pair<SDL_GameControllerButton, std::uint16_t> kButtons[] = {
+            {SDL_CONTROLLER_BUTTON_DPAD_UP, pad::DPAD_UP},
+            {SDL_CONTROLLER_BUTTON_DPAD_DOWN, pad::DPAD_DOWN},
+            {SDL_CONTROLLER_BUTTON_DPAD_LEFT, pad::DPAD_LEFT},
+            {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, pad::DPAD_RIGHT},
+            {SDL_CONTROLLER_BUTTON_START, pad::START},
+            {SDL_CONTROLLER_BUTTON_BACK, pad::BACK},
+            {SDL_CONTROLLER_BUTTON_LEFTSTICK, pad::LEFT_THUMB},
+            {SDL_CONTROLLER_BUTTON_RIGHTSTICK, pad::RIGHT_THUMB},
+            {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, pad::LEFT_SHOULDER},
+            {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, pad::RIGHT_SHOULDER},
+            {SDL_CONTROLLER_BUTTON_A, pad::A},
+            {SDL_CONTROLLER_BUTTON_B, pad::B},
+            {SDL_CONTROLLER_BUTTON_X, pad::X},
+            {SDL_CONTROLLER_BUTTON_Y, pad::Y},
+        };
+        PadState s;
+        for (auto [button, bit] : kButtons)
+            if (SDL_GameControllerGetButton(c, button)) s.buttons |= bit;
+        // Triggers 0…32767 become 0…255.
+        const auto trigger = [c](SDL_GameControllerAxis a) {
+            const int v = std::clamp<int>(SDL_GameControllerGetAxis(c, a), 0, 32767);
+            return static_cast<std::uint8_t>((v * 255 + 16383) / 32767);
+        };
+        s.left_trigger = trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        s.right_trigger = trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        // SDL's vertical axes point down; XInput's up.
+        const auto axis = [c](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(c, a); };
+        const auto up = [c](SDL_GameControllerAxis a) {
+            return static_cast<std::int16_t>(std::min(32767, -static_cast<int>(SDL_GameControllerGetAxis(c, a))));
+        };
+        s.thumb_lx = axis(SDL_CONTROLLER_AXIS_LEFTX);
+        s.thumb_ly = up(SDL_CONTROLLER_AXIS_LEFTY);
+        s.thumb_rx = axis(SDL_CONTROLLER_AXIS_RIGHTX);
+        s.thumb_ry = up(SDL_CONTROLLER_AXIS_RIGHTY);
+        return s;
+    }
+
+    std::mutex m_mutex;
+    bool m_started = false;
+    std::string m_error;
+    std::vector<Pad> m_pads;
+    std::vector<SDL_JoystickID> m_not_pads;  // joysticks without a controller mapping
+};
+#endif
+
+std::string pads_unavailable() {
+#ifdef ORVAN_HAVE_SDL2
+    return SdlPads::instance().start();
+#else
+    return "cette version est construite sans SDL2 : les manettes ne peuvent pas être lues";
+#endif
+}
+
+// ---- injection --------------------------------------------------------------------------------
+
+#ifdef ORVAN_HAVE_XTST
+class XTestInput {
+public:
+    static XTestInput& instance() {
+        static XTestInput* x = new XTestInput();  // never destroyed: workers may inject during exit
+        return *x;
+    }
+
+    std::string start() {
+        std::lock_guard lock(m_mutex);
+        return start_locked();
+    }
+
+    OpResult send(const std::vector<InputEvent>& events) {
+        std::lock_guard lock(m_mutex);
+        if (auto why = start_locked(); !why.empty()) return OpResult::failure(why);
+        for (const InputEvent& e : events) {
+            if (auto r = send_one(e); !r.ok) return r;
+        }
+        XFlush(m_display);
+        return OpResult::success();
+    }
+
+private:
+    std::string start_locked() {
+        if (m_display) return {};
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) return "pas d'affichage X (DISPLAY n'est pas défini)";
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return std::string("l'affichage X « ") + name + " » ne répond pas";
+        int ev = 0, err = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) {
+            XCloseDisplay(d);
+            return "le serveur X n'a pas l'extension XTest : l'injection est impossible";
+        }
+        // Injected events pass even while another client grabs the server.
+        XTestGrabControl(d, True);
+        m_display = d;
+        return {};
+    }
+
+    OpResult button(unsigned int b, bool down) {
+        if (!XTestFakeButtonEvent(m_display, b, down ? True : False, CurrentTime))
+            return OpResult::failure("XTest a refusé le bouton " + std::to_string(b));
+        return OpResult::success();
+    }
+
+    OpResult key(std::uint16_t vk, bool down) {
+        const KeySym sym = keysym_of(vk);
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
+        if (code == 0) return OpResult::failure("touche virtuelle " + std::to_string(vk) + " sans équivalent X");
+        if (!XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime))
+            return OpResult::failure("XTest a refusé la touche " + std::to_string(vk));
+        return OpResult::success();
+    }
+
+    static KeySym keysym_of(std::uint16_t vk) {
+        if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+        if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+        switch (vk) {
+            case pad::VK_CONTROL: return XK_Control_L;
+            case 0x10: return XK_Shift_L;
+            case 0x12: return XK_Alt_L;
+            case 0x5B: return XK_Super_L;
+            case pad::VK_OEM_PLUS: return XK_equal;  // the key that carries "=" and "+"
+            case pad::VK_OEM_MINUS: return XK_minus;
+            case pad::VK_ADD: return XK_KP_Add;
+            case pad::VK_SUBTRACT: return XK_KP_Subtract;
+            default: return NoSymbol;
+        }
+    }
+
+    OpResult send_one(const InputEvent& e) {
+        using K = InputEvent::Kind;
+        switch (e.kind) {
+            case K::MouseMove:
+                if (e.dx == 0 && e.dy == 0) return OpResult::success();
+                if (!XTestFakeRelativeMotionEvent(m_display, e.dx, e.dy, CurrentTime))
+                    return OpResult::failure("XTest a refusé le déplacement");
+                return OpResult::success();
+            case K::LeftDown: return button(1, true);
+            case K::LeftUp: return button(1, false);
+            case K::MiddleDown: return button(2, true);
+            case K::MiddleUp: return button(2, false);
+            case K::RightDown: return button(3, true);
+            case K::RightUp: return button(3, false);
+            case K::Wheel: {
+                // X knows whole notches only (buttons 4 forward, 5 backward): the rest waits.
+                long total = m_wheel_rest + e.wheel;
+                const long notches = total / 120;
+                m_wheel_rest = static_cast<int>(total - notches * 120);
+                const unsigned int b = notches > 0 ? 4 : 5;
+                for (long i = 0; i < std::labs(notches); ++i) {
+                    if (auto r = button(b, true); !r.ok) return r;
+                    if (auto r = button(b, false); !r.ok) return r;
+                }
+                return OpResult::success();
+            }
+            case K::KeyDown: return key(e.vk, true);
+            case K::KeyUp: return key(e.vk, false);
+        }
+        return OpResult::failure("événement inconnu");
+    }
+
+    std::mutex m_mutex;
+    Display* m_display = nullptr;
+    int m_wheel_rest = 0;
+};
+#endif
+
+std::string injection_unavailable() {
+#ifdef ORVAN_HAVE_XTST
+    return XTestInput::instance().start();
+#else
+    return "cette version est construite sans XTest : l'injection est impossible";
+#endif
+}
+
+}  // namespace
+
 OpResult LinuxOs::send_key_chord(const std::vector<std::uint16_t>& vks) { return Os::send_key_chord(vks); }
-OpResult LinuxOs::send_input(const std::vector<InputEvent>& events) { return Os::send_input(events); }
-std::optional<PadState> LinuxOs::pad_state(int index) { return Os::pad_state(index); }
+
+OpResult LinuxOs::send_input(const std::vector<InputEvent>& events) {
+#ifdef ORVAN_HAVE_XTST
+    return XTestInput::instance().send(events);
+#else
+    (void)events;
+    return OpResult::failure(injection_unavailable());
+#endif
+}
+
+std::optional<PadState> LinuxOs::pad_state(int index) {
+#ifdef ORVAN_HAVE_SDL2
+    return SdlPads::instance().state(index);
+#else
+    (void)index;
+    return std::nullopt;
+#endif
+}
+
+OpResult LinuxOs::gamepad_support() {
+    if (auto why = pads_unavailable(); !why.empty()) return OpResult::failure(why);
+    if (auto why = injection_unavailable(); !why.empty()) return OpResult::failure(why);
+    return OpResult::success();
+}
+
+std::vector<std::string> LinuxOs::pad_names() {
+#ifdef ORVAN_HAVE_SDL2
+    return SdlPads::instance().names();
+#else
+    return {};
+#endif
+}
 
 }  // namespace orvan::platform

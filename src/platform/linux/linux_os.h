@@ -42,6 +42,8 @@ public:
     OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
     OpResult send_input(const std::vector<InputEvent>& events) override;
     std::optional<PadState> pad_state(int index) override;
+    OpResult gamepad_support() override;
+    std::vector<std::string> pad_names() override;
 
     // registry.cpp: .reg files of the Wine prefix (or ORVANTHELIS_REGISTRY)
     std::optional<std::vector<std::string>> reg_subkeys(RegRoot root, const std::string& path) const override;

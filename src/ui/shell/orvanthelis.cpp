@@ -17,6 +17,7 @@
 #include "core/logging/step_timer.h"
 #include "services/icons/rounded.h"
 #include "ui/effects/themes.h"
+#include "ui/gamepad/pad_controller.h"
 #include "ui/discovery/folder_scan_ui.h"
 #include "ui/discovery/merge_selection.h"
 #include "ui/discovery/scan_controller.h"
@@ -180,6 +181,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     auto* side = new QWidget(this);
     build_side_bar(side);
     make_layout_controller();
+    m_pad = std::make_unique<PadController>(
+        this, m_prefs, prompts(), [this] { return _is_app_active(); },
+        [this](const QString& t) { if (m_status) m_status->setText(t); });
+    if (m_lifecycle) m_lifecycle->set_gamepad_worker(m_pad->close_hook());
     steps.mark("11. pied de page, raccourcis, barre latérale");
 
     // 12. Centre row.
@@ -236,17 +241,29 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
             guard([this](Qt::ApplicationState s) { on_application_state(s); }));
     steps.mark("17. pause des ressources");
 
-    // 18. The layout saves itself after every change of its controls.
+    // 18. The gamepad mouse, when so configured.
+    m_pad->start_if_configured();
+    steps.mark("18. souris manette");
+
+    // 19. The layout saves itself after every change of its controls.
     try {
         m_layout->_bind_autosave_everywhere();
     } catch (const std::exception& e) {
         logger().warning("Sauvegarde automatique de la disposition indisponible: {}", e.what());
     }
-    steps.mark("18. sauvegarde automatique de la disposition");
+    steps.mark("19. sauvegarde automatique de la disposition");
     steps.finish();
 }
 
 OrvanThelis::~OrvanThelis() = default;
+
+void OrvanThelis::toggle_pad_mouse() {
+    m_pad->toggle_pad_mouse();
+}
+
+void OrvanThelis::_apply_pad_settings_live(const json::Json& prefs) {
+    m_pad->_apply_pad_settings_live(prefs);
+}
 
 bool OrvanThelis::closing() const {
     return m_lifecycle && m_lifecycle->closing();

@@ -36,6 +36,7 @@ class LaunchToast;
 class WindowLifecycle;
 class ScanController;
 class FolderScan;
+class PadController;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -92,6 +93,11 @@ public:
     void _show_launch_toast(const QString& text = QStringLiteral("Lancement en cours…"), int duration_ms = 1800);
     LaunchToast* latest_toast() const { return m_toast; }
     void on_application_state(Qt::ApplicationState state);
+
+    // ---- gamepad mouse (F8) ----------------------------------------------------------------
+    void toggle_pad_mouse();
+    void _apply_pad_settings_live(const json::Json& prefs);
+    PadController* pad_controller() const { return m_pad.get(); }
 
     // ---- display and layout ----------------------------------------------------------------
     void apply_display_prefs() {
@@ -210,6 +216,7 @@ private:
     std::unique_ptr<FolderScan> m_folder_scan;
     QHBoxLayout* m_top_bar_layout = nullptr;
     std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
+    std::unique_ptr<PadController> m_pad;
 };
 
 }  // namespace orvan::ui

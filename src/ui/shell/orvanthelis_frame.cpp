@@ -273,7 +273,7 @@ void OrvanThelis::build_shortcuts() {
     add(QStringLiteral("F"), [this] { not_available_yet(QStringLiteral("Les favoris")); });
     add(QStringLiteral("Delete"), [this] { not_available_yet(QStringLiteral("La suppression")); });
     add(QStringLiteral("F1"), [this] { not_available_yet(QStringLiteral("L'aide des raccourcis")); });
-    add(QStringLiteral("F8"), [this] { not_available_yet(QStringLiteral("La souris manette")); },
+    add(QStringLiteral("F8"), [this] { toggle_pad_mouse(); },
         Qt::ApplicationShortcut);
 }
 
