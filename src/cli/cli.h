@@ -69,5 +69,6 @@ int cmd_edit_bulk(CliContext& ctx, Args args);
 int cmd_show(CliContext& ctx, Args args);
 int cmd_check(CliContext& ctx, Args args);
 int cmd_dedup(CliContext& ctx, Args args);
+int cmd_uninstall(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli
