@@ -40,6 +40,8 @@ constexpr const char* kUsage =
     "  uninstall ID... [--dry-run]         désinstalle des jeux comme la fenêtre (questions o/N) ;\n"
     "                                      --dry-run : une ligne par jeu, sa voie (steam, epic, origin,\n"
     "                                      ubisoft, gog, generic), une tabulation et ce qu'elle ferait\n"
+    "  icon-from-url ID URL                télécharge une image ou une vidéo (http, https) comme icône\n"
+    "                                      du jeu ; affiche le chemin enregistré\n"
     "  scan [--provider CLÉ]... [--dir DOSSIER]... [--json] [--add]\n"
     "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
@@ -71,6 +73,7 @@ constexpr CommandEntry kCommands[] = {
     {"check", cmd_check},
     {"dedup", cmd_dedup},
     {"uninstall", cmd_uninstall},
+    {"icon-from-url", cmd_icon_from_url},
     {"steam", cmd_steam},
 };
 

@@ -1,11 +1,15 @@
-// orvanthelis-cli uninstall: the dry run's lines, and the terminal's questions.
+// orvanthelis-cli uninstall (the dry run's lines, the terminal's questions) and icon-from-url.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <iostream>
 #include <sstream>
 
 #include "cli_run.h"
 #include "core/library/store.h"
+#include "core/utils/text.h"
+#include "support/http_server.h"
 #include "support/discovery_fixtures.h"
 #include "support/recording_os.h"
 #include "support/test_env.h"
@@ -89,4 +93,34 @@ TEST_F(CliUninstall, TheTerminalAnswersTheQuestionsNoByDefault) {
     r = with_input("", {"uninstall", "f"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("Aucun jeu sélectionné pour la désinstallation."), std::string::npos);
+}
+
+TEST_F(CliUninstall, IconFromUrlStoresThePreparedDownloadOrSaysWhyNot) {
+    HttpServer server;
+    QImage img(4, 4, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    server.route("/grid/7.png", CannedResponse{200, "image/png", png.toStdString()});
+    server.route("/page", CannedResponse{200, "text/html", "<html></html>"});
+    const std::string address = server.base_url() + "/grid/7.png";
+    auto r = cli_run({"icon-from-url", "gog_1", address + "#x"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path file = env.app_paths().web_icon_dir / (text::sha1_hex(address) + ".png");
+    const fs::path twin = env.app_paths().web_icon_dir / (text::sha1_hex(address) + ".hq.png");
+    EXPECT_EQ(r.out, twin.string() + "\n");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(env.app_paths().web_icon_dir / (text::sha1_hex(address) + ".hq.hq.png")));
+    auto games = library::LibraryStore(env.app_paths().db_file).load_db();
+    EXPECT_EQ(library::find_by_id(games, "gog_1")->str("icon"), twin.string());
+
+    const std::string before = read_text(env.app_paths().db_file);
+    r = cli_run({"icon-from-url", "gog_1", server.base_url() + "/page"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Échec du téléchargement:\nle contenu reçu n'est ni une image ni une vidéo (text/html)\n");
+    EXPECT_EQ(cli_run({"icon-from-url", "nope", address}).code, 1);
+    EXPECT_EQ(cli_run({"icon-from-url", "gog_1"}).code, 2);
+    EXPECT_EQ(read_text(env.app_paths().db_file), before);
 }
