@@ -132,6 +132,8 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     try {
         // 13. The application object.
         steps.mark("12. règles de journal de Qt, mise à l'échelle");
+        // The icon browser's web views share their contexts with the application's.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         own_app = std::make_unique<ui::OrvanApplication>(argc, argv);
         watch_quit_signals(*own_app);
         steps.mark("13. objet application");

@@ -37,6 +37,11 @@ constexpr const char* kUsage =
     "  show ID                             les propriétés d'un jeu (libellé, tabulation, valeur)\n"
     "  check [--json]                      les jeux dont l'exécutable a disparu\n"
     "  dedup                               retire les doublons (même commande), affiche leur nombre\n"
+    "  uninstall ID... [--dry-run]         désinstalle des jeux comme la fenêtre (questions o/N) ;\n"
+    "                                      --dry-run : une ligne par jeu, sa voie (steam, epic, origin,\n"
+    "                                      ubisoft, gog, generic), une tabulation et ce qu'elle ferait\n"
+    "  icon-from-url ID URL                télécharge une image ou une vidéo (http, https) comme icône\n"
+    "                                      du jeu ; affiche le chemin enregistré\n"
     "  scan [--provider CLÉ]... [--dir DOSSIER]... [--json] [--add]\n"
     "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
@@ -70,6 +75,8 @@ constexpr CommandEntry kCommands[] = {
     {"show", cmd_show},
     {"check", cmd_check},
     {"dedup", cmd_dedup},
+    {"uninstall", cmd_uninstall},
+    {"icon-from-url", cmd_icon_from_url},
     {"steam", cmd_steam},
     {"pad", cmd_pad},
 };

@@ -70,5 +70,7 @@ int cmd_show(CliContext& ctx, Args args);
 int cmd_check(CliContext& ctx, Args args);
 int cmd_dedup(CliContext& ctx, Args args);
 int cmd_pad(CliContext& ctx, Args args);
+int cmd_uninstall(CliContext& ctx, Args args);
+int cmd_icon_from_url(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

@@ -1,6 +1,5 @@
 // orvanthelis-cli folder new | rename | rm | tree, move, remove, favorite, edit, edit-bulk: the
 // folder and entry operations of the window, with the same rules, each saved once.
-#include <QGuiApplication>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -87,16 +86,9 @@ int folder_tree(CliContext& ctx, Args args) {
     return 0;
 }
 
-// The icon file through media preparation (snapshot, enhanced copy), as the window does. The
-// video snapshot needs a GUI application: an off-screen one is made for the call when the
-// process has none.
+// The icon file through media preparation (snapshot, enhanced copy), as the window does.
 std::string prepare_icon(const std::filesystem::path& file) {
-    char name[] = "orvanthelis-cli", opt[] = "-platform", value[] = "offscreen";
-    char* argv[] = {name, opt, value, nullptr};
-    int argc = 3;
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-    return services::prepare_icon_media(services::to_qpath(file)).toStdString();
+    return with_offscreen_gui([&] { return services::prepare_icon_media(services::to_qpath(file)).toStdString(); });
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "cli/library_access.h"
 
+#include <QGuiApplication>
+#include <memory>
+
 namespace orvan::cli {
 
 std::optional<library::Library> open_for_change(CliContext& ctx) {
@@ -27,6 +30,15 @@ std::string take_positional(Args& args, const std::string& what) {
     std::string v = args.front();
     args.erase(args.begin());
     return v;
+}
+
+std::string with_offscreen_gui(const std::function<std::string()>& work) {
+    char name[] = "orvanthelis-cli", opt[] = "-platform", value[] = "offscreen";
+    char* argv[] = {name, opt, value, nullptr};
+    int argc = 3;
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    return work();
 }
 
 }  // namespace orvan::cli

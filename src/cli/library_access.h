@@ -2,7 +2,9 @@
 // The library as the tool's changing commands use it: loaded through the library owner, refused
 // when the file could not be read, committed once through the same step as the window.
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "cli/cli.h"
 #include "core/library/library.h"
@@ -21,5 +23,9 @@ library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, con
 // Takes the first argument out of args (UsageError with `what` when there is none, and for an
 // unknown option in its place).
 std::string take_positional(Args& args, const std::string& what);
+
+// Runs `work` inside an off-screen GUI application made for the call when the process has none
+// (media preparation: the video snapshot needs one).
+std::string with_offscreen_gui(const std::function<std::string()>& work);
 
 }  // namespace orvan::cli

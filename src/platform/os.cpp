@@ -46,6 +46,7 @@ OpResult Os::shell_open(const std::string&) { return unsupported("ouverture par 
 OpResult Os::start_process(const std::string&, const std::vector<std::string>&, const std::string&) {
     return unsupported("démarrage de processus");
 }
+OpResult Os::run_command_line(const std::string&) { return unsupported("ligne de commande"); }
 OpResult Os::power_off() { return unsupported("extinction"); }
 OpResult Os::send_key_chord(const std::vector<std::uint16_t>&) { return unsupported("raccourci clavier"); }
 OpResult Os::send_input(const std::vector<InputEvent>&) { return unsupported("injection d'entrées"); }

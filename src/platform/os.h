@@ -103,6 +103,9 @@ public:
     // block as long).
     virtual OpResult start_process(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& workdir);
+    // Runs a Windows command line (a registered uninstall string, …) through the command shell,
+    // not waiting for it; off Windows through wine in its prefix, awaited like a Windows program.
+    virtual OpResult run_command_line(const std::string& command_line);
     // Turns the computer off now.
     virtual OpResult power_off();
     // Presses the keys in order, then releases them in reverse order (Windows virtual keys).

@@ -126,3 +126,30 @@ TEST(LinuxProcess, WineMissingOrRefusingFailsClearly) {
     EXPECT_GE(took, 350ms);
     EXPECT_LT(took, 1500ms);
 }
+
+TEST(LinuxProcess, CommandLinesAreSplitAsWindowsDoesAndRunByWine) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"\"C:\\Program Files\\Jeu\\unins000.exe\" /SILENT", {"C:\\Program Files\\Jeu\\unins000.exe", "/SILENT"}},
+        {"MsiExec.exe /X{1234-AB}", {"MsiExec.exe", "/X{1234-AB}"}},
+        {"  C:\\a\\b.exe   \"x y\"  z ", {"C:\\a\\b.exe", "x y", "z"}},
+        {"C:\\Path\\u.exe a\\\\\"b c\" d\\\"e \"q\"\"q\"", {"C:\\Path\\u.exe", "a\\b c", "d\"e", "q\"q"}},
+        {"C:\\dir\\\"x.exe", {"C:\\dir\\x.exe"}},  // the program keeps its backslashes, quotes only group
+        {"   ", {}},
+    };
+    for (const auto& [line, words] : cases) EXPECT_EQ(split_windows_command_line(line), words) << line;
+
+    orvan::testing::TestEnv env;
+    const auto bin = env.work() / "bin";
+    std::filesystem::create_directories(bin);
+    LinuxOs os;
+    os.set_opener({"xdg-open", 400ms});
+    env.set("PATH", bin.string());
+    EXPECT_NE(os.run_command_line("u.exe").error.find("wine est introuvable"), std::string::npos);
+    write_fake_program(bin, "wine", 3, "wine: cannot find L\"C:\\\\u.exe\"");
+    auto r = os.run_command_line("\"C:\\u.exe\" /S");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("(code de sortie 3)"), std::string::npos) << r.error;
+    EXPECT_EQ(read_text(bin / "wine.args"), "C:\\u.exe /S\n");
+    EXPECT_FALSE(os.run_command_line("  ").ok);
+}

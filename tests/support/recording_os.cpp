@@ -53,6 +53,11 @@ platform::OpResult RecordingOs::start_process(const std::string& program, const 
     return outcome();
 }
 
+platform::OpResult RecordingOs::run_command_line(const std::string& command_line) {
+    record("run_command_line: " + command_line);
+    return outcome();
+}
+
 platform::OpResult RecordingOs::power_off() {
     record("power_off");
     return outcome();

@@ -44,6 +44,13 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
         text.replace(pos, what.size(), by);
 }
 
+int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    const auto* options = static_cast<const GetOptions*>(user);
+    const bool go_on = options->progress(static_cast<std::uint64_t>(std::max<curl_off_t>(now, 0)),
+                                         static_cast<std::uint64_t>(std::max<curl_off_t>(total, 0)));
+    return go_on ? 0 : 1;  // non-zero aborts the transfer
+}
+
 }  // namespace
 
 std::string url_without_query(const std::string& url) {
@@ -99,6 +106,11 @@ HttpClient::~HttpClient() {
 }
 
 HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s) {
+    return get(url, params, timeout_s, GetOptions{});
+}
+
+HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s,
+                           const GetOptions& options) {
     std::lock_guard lock(m_mutex);
     HttpResult r;
     CURL* h = static_cast<CURL*>(m_handle);
@@ -138,10 +150,21 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_slist* headers = nullptr;
+    for (const auto& line : options.headers) headers = curl_slist_append(headers, line.c_str());
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    if (options.progress) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &options);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
     if (code != CURLE_OK) {
+        r.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
         r.timed_out = code == CURLE_OPERATION_TIMEDOUT;
         r.too_large = sink.too_large || code == CURLE_FILESIZE_EXCEEDED;
         if (r.too_large)

@@ -1,9 +1,12 @@
 #pragma once
-// The HTTP client of the Steam modules: GET requests over libcurl with a User-Agent, a time
-// limit and a cap on the body size; redirects stay on HTTP(S). One instance keeps one
+// The HTTP client of the Steam modules and of the web icons: GET requests over libcurl with a
+// User-Agent, a time limit and a cap on the body size, only over HTTP(S) (redirects too), with
+// optional extra headers and a progress callback that may cancel. One instance keeps one
 // connection handle for its lifetime; any thread may call it (calls are serialised).
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@ struct HttpResult {
     bool transport_ok = false;  // an answer came back (any status)
     bool timed_out = false;
     bool too_large = false;  // the body went past the client's cap
+    bool cancelled = false;  // the progress callback asked to stop
     long status = 0;
     std::string content_type;
     std::string body;
@@ -24,6 +28,13 @@ struct HttpResult {
     std::string error;
     // The status is 4xx or 5xx.
     bool http_error() const { return transport_ok && status >= 400; }
+};
+
+// What one request may add: header lines ("Referer: …") and a progress callback given the bytes
+// received and the expected total (0 when unknown), called on the requesting thread; false stops.
+struct GetOptions {
+    std::vector<std::string> headers;
+    std::function<bool(std::uint64_t received, std::uint64_t total)> progress;
 };
 
 class HttpClient {
@@ -37,6 +48,7 @@ public:
 
     // GET `url` with `params` appended as an encoded query string, within `timeout_s` seconds.
     HttpResult get(const std::string& url, const QueryParams& params, double timeout_s);
+    HttpResult get(const std::string& url, const QueryParams& params, double timeout_s, const GetOptions& options);
 
     const std::string& user_agent() const { return m_user_agent; }
 

@@ -36,6 +36,8 @@ public:
     OpResult shell_open(const std::string& target) override;
     OpResult start_process(const std::string& program, const std::vector<std::string>& args,
                            const std::string& workdir) override;
+    // The command line split as Windows splits it, then run by wine (awaited like a program).
+    OpResult run_command_line(const std::string& command_line) override;
     OpResult power_off() override;
 
     // input.cpp: key chords and injection through XTest, pads through SDL2
@@ -81,6 +83,11 @@ private:
 // Returns the argv to spawn (empty when the program cannot be run here).
 std::vector<std::string> linux_command_line(const std::string& program, const std::vector<std::string>& args,
                                             const std::string& path_env);
+
+// A Windows command line split into its words as the Microsoft C run-time splits it: blanks
+// separate words outside double quotes; in the first word quotes only group; in the others 2n
+// backslashes before a quote give n backslashes and the quote groups, 2n+1 give n and a quote.
+std::vector<std::string> split_windows_command_line(const std::string& line);
 
 // Arms the fatal-fault handler (shared by the native and the test backends).
 bool install_linux_fault_handler(int fd);

@@ -307,6 +307,70 @@ OpResult LinuxOs::start_process(const std::string& program, const std::vector<st
     return started;
 }
 
+std::vector<std::string> split_windows_command_line(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    const size_t n = line.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < n && blank(line[i])) ++i;
+    if (i >= n) return words;
+    // The program: quotes group, backslashes are plain.
+    std::string first;
+    bool quoted = false;
+    for (; i < n && (quoted || !blank(line[i])); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else
+            first += line[i];
+    }
+    words.push_back(first);
+    for (;;) {
+        while (i < n && blank(line[i])) ++i;
+        if (i >= n) break;
+        std::string word;
+        quoted = false;
+        while (i < n && (quoted || !blank(line[i]))) {
+            size_t slashes = 0;
+            while (i < n && line[i] == '\\') {
+                ++slashes;
+                ++i;
+            }
+            if (i < n && line[i] == '"') {
+                word.append(slashes / 2, '\\');
+                if (slashes % 2) {
+                    word += '"';
+                } else if (quoted && i + 1 < n && line[i + 1] == '"') {
+                    word += '"';  // "" inside quotes: a literal quote
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                word.append(slashes, '\\');
+                if (i < n && (quoted || !blank(line[i]))) word += line[i++];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+OpResult LinuxOs::run_command_line(const std::string& command_line) {
+    const auto words = split_windows_command_line(command_line);
+    if (words.empty() || words.front().empty()) return OpResult::failure("commande vide");
+    auto wine = find_on_path("wine", getenv("PATH").value_or("/usr/bin:/bin"));
+    if (!wine) return OpResult::failure("wine est introuvable : impossible d'exécuter « " + command_line + " »");
+    std::vector<std::string> argv{*wine};
+    argv.insert(argv.end(), words.begin(), words.end());
+    Verdict v;
+    OpResult started = run_checked(argv, {}, opener().verdict_wait, v);
+    if (!started.ok) return started;
+    if (auto err = verdict_error("wine n'a pas pu exécuter « " + command_line + " »", v, wine_exit_meaning))
+        return OpResult::failure(*err);
+    return started;
+}
+
 OpResult LinuxOs::power_off() {
     return spawn_detached({"systemctl", "poweroff"}, {});
 }

@@ -28,6 +28,8 @@
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 #include "ui/view/still_icons.h"
+#include "ui/view/uninstall_controller.h"
+#include "ui/webpicker/web_icon_controller.h"
 #include "platform/os.h"
 
 namespace orvan::ui {
@@ -226,6 +228,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     }
     apply_filters(false);
     steps.mark("14. profils, disposition restaurée, premier filtrage");
+    make_entry_controllers();
 
     // 15. Shortcut folders.
     watch_shortcut_folders();
@@ -650,6 +653,47 @@ void OrvanThelis::scan_specific_dirs() {
 
 void OrvanThelis::scan_dirs_threaded(const QStringList& dirs) {
     if (m_folder_scan) m_folder_scan->scan_dirs_threaded(dirs);
+}
+
+void OrvanThelis::make_entry_controllers() {
+    auto refresh = [this](const library::Change& c) {
+        if (c.profiles) refresh_profiles();
+        apply_filters(c.animate);
+    };
+    auto current_id = [this] {
+        const library::GamePtr g = selected_game();
+        return g ? g->id() : std::string();
+    };
+    m_uninstall = new UninstallController(
+        m_library, prompts(), this,
+        [this, current_id] {
+            // The selection in library order.
+            const QSet<QString> selected = _get_selected_ids();
+            std::vector<std::string> ids;
+            for (const auto& g : games())
+                if (selected.contains(qs(g->id()))) ids.push_back(g->id());
+            if (ids.empty() && !current_id().empty()) ids.push_back(current_id());
+            return ids;
+        },
+        refresh);
+    WebIconController::Hooks hooks;
+    hooks.current_id = current_id;
+    hooks.icon_px = [this] { return m_icon_px; };
+    hooks.set_item_icon = [this](const std::string& id, const QIcon& icon) {
+        if (!m_grid_ctl) return;
+        if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(qs(id))) it->setIcon(icon);
+    };
+    hooks.after_commit = refresh;
+    m_web_icon = new WebIconController(m_library, prompts(), this, m_ctx.paths.web_icon_dir, m_ctx.paths.cache_dir,
+                                       std::move(hooks));
+}
+
+void OrvanThelis::uninstall_selected() {
+    if (m_uninstall) m_uninstall->uninstall_selected();
+}
+
+void OrvanThelis::icon_from_web(const std::optional<std::string>& id) {
+    if (m_web_icon) m_web_icon->icon_from_web(id);
 }
 
 void OrvanThelis::add_dropped_paths(const QStringList& paths) {

@@ -37,6 +37,8 @@ class WindowLifecycle;
 class ScanController;
 class FolderScan;
 class PadController;
+class UninstallController;
+class WebIconController;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -73,6 +75,11 @@ public:
     // Launches started and not yet concluded.
     int launches_pending() const { return m_launches_pending; }
     void add_dropped_paths(const QStringList& paths);
+    // The selection (or the current item) through the uninstall routes.
+    void uninstall_selected();
+    // The icon browser for that entry (or the current item's).
+    void icon_from_web(const std::optional<std::string>& id = std::nullopt);
+    WebIconController* web_icon_controller() const { return m_web_icon; }
     // The box of a failed library save, saying why (the file is then unchanged).
     void _report_save_failure(const library::SaveResult& r);
     // The one box of a start on an unreadable library, naming the copy kept.
@@ -160,6 +167,7 @@ private:
     void apply_theme(const QString& name);
     void not_available_yet(const QString& what);
     void make_layout_controller();
+    void make_entry_controllers();
     view::FilterInputs filter_inputs() const;
     void _finish_launch(const std::string& id, library::LaunchOutcome planned, const platform::OpResult& started);
 
@@ -214,6 +222,8 @@ private:
     WindowLifecycle* m_lifecycle = nullptr;
     std::unique_ptr<ScanController> m_scan;
     std::unique_ptr<FolderScan> m_folder_scan;
+    UninstallController* m_uninstall = nullptr;  // children of the window
+    WebIconController* m_web_icon = nullptr;
     QHBoxLayout* m_top_bar_layout = nullptr;
     std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
     std::unique_ptr<PadController> m_pad;

@@ -153,7 +153,7 @@ void OrvanThelis::build_top_bar(QWidget* bar) {
     // 23. Web icon.
     m_btn_web_icon = new QPushButton(QStringLiteral("SteamGrid"), bar);
     connect(m_btn_web_icon, &QPushButton::clicked, this,
-            guard([this] { not_available_yet(QStringLiteral("L'icône depuis le web")); }));
+            guard([this] { icon_from_web(); }));
     h->addWidget(m_btn_web_icon, 0);
     h->addWidget(spacer(bar));
     // 25. Options.
