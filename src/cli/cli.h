@@ -69,5 +69,12 @@ int cmd_edit_bulk(CliContext& ctx, Args args);
 int cmd_show(CliContext& ctx, Args args);
 int cmd_check(CliContext& ctx, Args args);
 int cmd_dedup(CliContext& ctx, Args args);
+int cmd_backup(CliContext& ctx, Args args);
+int cmd_restore(CliContext& ctx, Args args);
+int cmd_clean(CliContext& ctx, Args args);
+int cmd_dedup_cache(CliContext& ctx, Args args);
+int cmd_dedup_web(CliContext& ctx, Args args);
+int cmd_cache_info(CliContext& ctx, Args args);
+int cmd_history(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli
