@@ -100,18 +100,16 @@ std::string keep_version(const fs::path& db_file, Reason reason) {
     }
     fs::create_directories(dir, ec);
     const std::string second = clock::format_local(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
-    fs::path file;
-    for (int n = 0; n < 1000; ++n) {
-        char seq[8];
-        std::snprintf(seq, sizeof seq, "%03d", n);
-        file = dir / (std::string(kPrefix) + second + "-" + seq + "-" + reason_key(reason) +
-                      std::string(kSuffix));
-        // Same second: the next number, so that names keep sorting as the versions were kept.
-        bool taken = false;
-        for (const auto& f : existing)
-            if (f.filename().string().compare(kPrefix.size(), 19, second + "-" + seq) == 0) taken = true;
-        if (!taken) break;
+    // Same second: the next number, so that names keep sorting as the versions were kept.
+    int seq = 0;
+    for (const auto& f : existing) {
+        const std::string s = stamp_of(f.filename().string());
+        if (s.compare(0, second.size(), second) == 0) seq = std::max(seq, std::stoi(s.substr(16, 3)) + 1);
     }
+    char seq_text[16];
+    std::snprintf(seq_text, sizeof seq_text, "%03d", std::min(seq, 999));
+    const fs::path file = dir / (std::string(kPrefix) + second + "-" + seq_text + "-" + reason_key(reason) +
+                                 std::string(kSuffix));
     const files::WriteResult r = files::write_atomic(file, dir / "version.tmp", content);
     if (!r) {
         logger().warning("Version de la bibliothèque non conservée ({}) : {}", r.reason(), r.error);
