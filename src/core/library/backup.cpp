@@ -52,7 +52,7 @@ std::string zip_error_text(int code) {
 std::string zip_error_text(zip_error_t* e) {
     const int code = zip_error_code_zip(e);
     if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS) return zip_error_text(code);
-    return zip_error_strerror(e);
+    return std::string("écriture de l'archive impossible (") + zip_error_strerror(e) + ")";
 }
 
 // A zip holding no member: the end-of-central-directory record alone.
@@ -145,12 +145,12 @@ ArchiveResult backup_to_zip(const paths::AppPaths& paths, const fs::path& zip_fi
         return zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0;
     };
     if (have_db) {
-        if (!add(paths.db_file, "games.json")) return fail(r, what, zip_error_strerror(zip_get_error(za.get())));
+        if (!add(paths.db_file, "games.json")) return fail(r, what, zip_error_text(zip_get_error(za.get())));
         r.library = true;
     }
     for (const fs::path& t : thumbs) {
         if (!add(t, "cache/" + paths::to_utf8(t.filename())))
-            return fail(r, what, zip_error_strerror(zip_get_error(za.get())));
+            return fail(r, what, zip_error_text(zip_get_error(za.get())));
         ++r.thumbnails;
     }
     if (zip_close(za.get()) != 0) return fail(r, what, zip_error_text(zip_get_error(za.get())));
