@@ -62,6 +62,23 @@ def main():
                      "%.1f ms (find)" % p["b_cpu_ms"], "%.2fx" % (p["a_cpu_ms"] / p["b_cpu_ms"])
                      if p["b_cpu_ms"] else "", "", ""))
 
+    # Web-icon de-duplication, exact pass.
+    d = res.get("dedup")
+    if d:
+        p = d["pair"]
+        gib = d["bytes"] / (1 << 30)
+        ours = gib / (p["a_wall_ms"] / 1000) if p["a_wall_ms"] else float("inf")
+        ref = gib / (p["b_wall_ms"] / 1000) if p["b_wall_ms"] else float("inf")
+        ratio = 1 / p["ratio_wall"] if p["ratio_wall"] else float("inf")
+        rows.append(("web-icon dedup exact pass, 2,000 files / 1 GiB [%d files]" % d["inner"]["total"],
+                     "%.0f ms (%.2f GiB/s)" % (p["a_wall_ms"], ours),
+                     "%.0f ms (sha1sum, %.2f GiB/s)" % (p["b_wall_ms"], ref),
+                     "%.2fx sha1sum's throughput" % ratio, ">= 0.8x", verdict(ratio >= 0.8)))
+        rows.append(("  CPU (user + sys)", "%.0f ms" % p["a_cpu_ms"], "%.0f ms (sha1sum)" % p["b_cpu_ms"],
+                     "", "", ""))
+    elif "dedup_missing" in res:
+        rows.append(("web-icon dedup exact pass", "NOT BUILT (no Qt)", "", "", ">= 0.8x", "gap"))
+
     # Main window.
     if "window_bare" in multi:
         bare = statistics.median(x["ms"] for x in multi["window_bare"])

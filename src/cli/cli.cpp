@@ -42,6 +42,13 @@ constexpr const char* kUsage =
     "                                      ubisoft, gog, generic), une tabulation et ce qu'elle ferait\n"
     "  icon-from-url ID URL                télécharge une image ou une vidéo (http, https) comme icône\n"
     "                                      du jeu ; affiche le chemin enregistré\n"
+    "  backup FICHIER.zip | restore FICHIER.zip\n"
+    "                                      sauvegarde ou restaure la bibliothèque et ses vignettes\n"
+    "  clean | dedup-cache | dedup-web [--no-visual] [--hamming N] | cache-info\n"
+    "                                      nettoie les logs et caches, retire les doublons d'icônes\n"
+    "                                      (résultat en JSON), ou mesure les caches\n"
+    "  history | history restore N         les versions conservées de la bibliothèque (1 = la plus\n"
+    "                                      récente) ; en remet une en place\n"
     "  scan [--provider CLÉ]... [--dir DOSSIER]... [--json] [--add]\n"
     "                                      cherche (et ajoute) les nouveaux jeux des magasins\n"
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
@@ -79,6 +86,13 @@ constexpr CommandEntry kCommands[] = {
     {"icon-from-url", cmd_icon_from_url},
     {"steam", cmd_steam},
     {"pad", cmd_pad},
+    {"backup", cmd_backup},
+    {"restore", cmd_restore},
+    {"clean", cmd_clean},
+    {"dedup-cache", cmd_dedup_cache},
+    {"dedup-web", cmd_dedup_web},
+    {"cache-info", cmd_cache_info},
+    {"history", cmd_history},
 };
 
 // The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)

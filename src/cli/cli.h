@@ -72,5 +72,12 @@ int cmd_dedup(CliContext& ctx, Args args);
 int cmd_pad(CliContext& ctx, Args args);
 int cmd_uninstall(CliContext& ctx, Args args);
 int cmd_icon_from_url(CliContext& ctx, Args args);
+int cmd_backup(CliContext& ctx, Args args);
+int cmd_restore(CliContext& ctx, Args args);
+int cmd_clean(CliContext& ctx, Args args);
+int cmd_dedup_cache(CliContext& ctx, Args args);
+int cmd_dedup_web(CliContext& ctx, Args args);
+int cmd_cache_info(CliContext& ctx, Args args);
+int cmd_history(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

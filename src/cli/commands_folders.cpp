@@ -9,6 +9,7 @@
 #include "cli/library_access.h"
 #include "core/library/entry_ops.h"
 #include "core/library/folders.h"
+#include "core/library/history.h"
 #include "core/utils/clock.h"
 #include "services/media/media_files.h"
 #include "services/media/prepare.h"
@@ -130,6 +131,7 @@ int cmd_remove(CliContext& ctx, Args args) {
     if (!lib) return 1;
     note_unknown(ctx, *lib, ids);
     const auto r = library::delete_selected(lib->games(), ids);
+    if (r.removed() > 1) (void)library::history::keep_version(ctx.paths.db_file, library::history::Reason::Delete);
     if (r.removed() > 0)
         if (int code = commit_or_fail(ctx, *lib, {Change::Kind::Removed, r.removed_ids, true, true})) return code;
     ctx.out << library::removed_text(r.removed()) << "\n";

@@ -8,6 +8,7 @@
 #include "core/discovery/merge.h"
 #include "core/discovery/normalize.h"
 #include "core/discovery/system_paths.h"
+#include "core/library/history.h"
 
 namespace orvan::library {
 
@@ -74,6 +75,7 @@ DedupOutcome _deduplicate_library(Library& library) {
     Games result = deduplicate(library.games());
     if (result.size() >= library.games().size()) return out;
     out.removed = library.games().size() - result.size();
+    (void)history::keep_version(library.store().file(), history::Reason::Dedup);
     std::unordered_set<const GameRecord*> kept;
     for (const auto& g : result) kept.insert(g.get());
     Change change{Change::Kind::Replaced, {}, true, false};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/library/history.h"
 #include "core/logging/log.h"
 #include "core/utils/clock.h"
 #include "core/utils/files.h"
@@ -123,13 +124,11 @@ Games LibraryStore::load_db() {
         if (!files::read_all(m_file, content))
             throw std::runtime_error("lecture impossible: " + m_file.string());
         have_content = true;
-        auto parsed = json::parse(content);
-        if (!parsed.value) throw std::runtime_error(parsed.error);
-        Json& data = *parsed.value;
-        if (!data.is_array()) throw std::runtime_error("le contenu n'est pas une liste d'entrées");
+        std::string error;
+        std::optional<Json> parsed = parse_library(content, error);
+        if (!parsed) throw std::runtime_error(error);
+        Json& data = *parsed;
         const long long n = static_cast<long long>(data.size());
-        for (const auto& item : data)
-            if (!item.is_object()) throw std::runtime_error("une entrée n'est pas un objet JSON");
         bool have_mtime = false;
         long long mtime = file_mtime_seconds(m_file, have_mtime);
         if (!have_mtime) mtime = clock::unix_seconds(std::chrono::system_clock::now());
@@ -160,7 +159,26 @@ Games LibraryStore::load_db() {
     }
 }
 
+std::optional<Json> parse_library(std::string_view content, std::string& error) {
+    auto parsed = json::parse(content);
+    if (!parsed.value) {
+        error = parsed.error;
+        return std::nullopt;
+    }
+    if (!parsed.value->is_array()) {
+        error = "le contenu n'est pas une liste d'entrées";
+        return std::nullopt;
+    }
+    for (const auto& item : *parsed.value)
+        if (!item.is_object()) {
+            error = "une entrée n'est pas un objet JSON";
+            return std::nullopt;
+        }
+    return std::move(parsed.value);
+}
+
 SaveResult LibraryStore::save_db(const Games& games) {
+    history::keep_daily_version(m_file);
     if (m_pending_keep)
         if (SaveResult r = move_unreadable_aside(); !r) return r;
     std::error_code ec;

@@ -51,6 +51,9 @@ private:
     bool m_load_failed = false;
 };
 
+// The records of a library file's text: a JSON array of objects; none, with why in `error`.
+std::optional<Json> parse_library(std::string_view content, std::string& error);
+
 // Serialises the library in the file's layout (Python's json.dumps(…, indent=2)).
 std::string dump_games(const Games& games);
 

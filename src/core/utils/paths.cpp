@@ -26,6 +26,15 @@ fs::path root_dir(const platform::Os& os) {
     return ec ? fs::path(".") : cwd;
 }
 
+std::string to_utf8(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 fs::path home_dir(const platform::Os& os) {
     return os.home_dir().value_or(fs::path());
 }

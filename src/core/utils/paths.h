@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orvan::platform {
 class Os;
@@ -43,6 +44,10 @@ AppPaths paths_for(const std::filesystem::path& root, const std::filesystem::pat
 // Creates DATA_DIR, CACHE_DIR, WEB_ICON_DIR and LOGS_DIR with their parents. Returns an empty
 // text or the first error.
 std::string create_user_dirs(const AppPaths& p);
+
+// A path as UTF-8 text and back (the text that leaves the process or is stored in a file).
+std::string to_utf8(const std::filesystem::path& p);
+std::filesystem::path from_utf8(std::string_view text);
 
 // The home folder ("" when unknown) and the default picture folder `<home>/Pictures`.
 std::filesystem::path home_dir(const platform::Os& os);

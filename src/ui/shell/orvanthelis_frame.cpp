@@ -9,6 +9,7 @@
 
 #include "core/logging/log.h"
 #include "ui/effects/themes.h"
+#include "ui/maintenance/maintenance_actions.h"
 #include "ui/shell/orvan_application.h"
 #include "ui/shell/orvanthelis.h"
 #include "ui/view/game_list.h"
@@ -242,8 +243,8 @@ void OrvanThelis::build_footer(QWidget* footer) {
     add(QStringLiteral("Lancer ▶"), [this] { launch_selected(); });
     add(QStringLiteral("Basculer ★"), [this] { not_available_yet(QStringLiteral("Les favoris")); });
     add(QStringLiteral("Supprimer"), [this] { not_available_yet(QStringLiteral("La suppression")); });
-    add(QStringLiteral("Sauvegarder"), [this] { not_available_yet(QStringLiteral("La sauvegarde")); });
-    add(QStringLiteral("Restaurer"), [this] { not_available_yet(QStringLiteral("La restauration")); });
+    add(QStringLiteral("Sauvegarder"), [this] { backup_library(host_of(*this)); });
+    add(QStringLiteral("Restaurer"), [this] { restore_library(host_of(*this)); });
     auto* edit = new QPushButton(QStringLiteral("Édition"), footer);
     auto* menu = new QMenu(edit);
     menu->addAction(QStringLiteral("Éditer"), this, guard([this] { not_available_yet(QStringLiteral("L'édition")); }));
