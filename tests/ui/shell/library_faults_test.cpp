@@ -55,6 +55,8 @@ TEST(WindowLibraryFaults, AFailedSaveSaysWhyAndLeavesTheFile) {
     ASSERT_TRUE(disk.set_read_only(true));
     w->grid()->setCurrentItem(w->grid()->item(0));
     w->launch_selected();
+    // The launch is counted, and saved, once the start has given its verdict.
+    ORVAN_WAIT_FOR(w->launches_pending() == 0, 6000);
     ASSERT_EQ(f.prompts->shown.size(), 1u);
     EXPECT_EQ(f.prompts->shown[0].kind, "critical");
     EXPECT_EQ(f.prompts->shown[0].text,
