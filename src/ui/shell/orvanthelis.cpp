@@ -25,6 +25,9 @@
 #include "ui/shell/tutorial_dialog.h"
 #include "ui/shell/window_lifecycle.h"
 #include "ui/view/game_list.h"
+#include "ui/view/context_menus.h"
+#include "ui/view/entry_actions.h"
+#include "ui/view/folder_actions.h"
 #include "ui/view/grid_controller.h"
 #include "ui/view/still_icons.h"
 #include "platform/os.h"
@@ -165,7 +168,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
                 auto g = m_library._get_by_id(item->data(kIdRole).toString().toStdString());
                 if (!g) return;
                 if (g->is_folder()) {
-                    not_available_yet(QStringLiteral("Ouverture des dossiers"));
+                    open_folder(g->id());
                     return;
                 }
                 launch_selected();
@@ -176,7 +179,8 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, this, guard([this] {
         if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
     }));
-    steps.mark("10. signaux de la grille, contrôleur de la grille");
+    make_view_actions();
+    steps.mark("10. signaux de la grille, contrôleur de la grille, actions de la vue");
 
     // 11. Footer, shortcuts, side bar.
     auto* footer = new QWidget(this);
@@ -247,6 +251,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         logger().warning("Sauvegarde automatique de la disposition indisponible: {}", e.what());
     }
     steps.mark("18. sauvegarde automatique de la disposition");
+
+    // 19. One entry per launch command.
+    _deduplicate_library();
+    steps.mark("19. bibliothèque dédoublonnée");
     steps.finish();
 }
 

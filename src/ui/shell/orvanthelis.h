@@ -38,14 +38,17 @@
 #include "ui/effects/starfield.h"
 #include "ui/library/launch_toast.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/shortcuts_dialog.h"
 #include "ui/shell/side_bar.h"
 #include "ui/shell/top_bar.h"
 #include "ui/view/layout_controller.h"
 #include "ui/view/library_view.h"
+#include "ui/view/view_context.h"
 
 class QFrame;
 class QHBoxLayout;
 class QMenu;
+class QListWidgetItem;
 
 namespace orvan::ui {
 
@@ -55,6 +58,12 @@ class LaunchToast;
 class WindowLifecycle;
 class ScanController;
 class FolderScan;
+class FolderActions;
+class EntryActions;
+class ContextMenus;
+class PropertiesDialog;
+class BrokenEntriesDialog;
+class ShortcutsDialog;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -97,6 +106,36 @@ public:
     void _report_save_failure(const library::SaveResult& r);
     // The one box of a start on an unreadable library, naming the copy kept.
     void _report_unreadable_library();
+
+    // ---- folders, entries, context menu, properties and checks (forwarded) --------------------
+    void open_folder(const std::string& id);
+    void go_up_folder();
+    std::optional<std::string> create_folder(const std::optional<std::string>& parent = std::nullopt);
+    void rename_folder(const std::string& id);
+    void delete_folder(const std::string& id);
+    void change_folder_icon(const std::string& id);
+    void move_selection_to_folder(const std::string& id);
+    void _move_specific_ids_to_folder(const std::vector<std::string>& ids, const std::optional<std::string>& to);
+    std::optional<std::string> add_game_dialog();
+    std::optional<std::string> add_game_dialog_into(const std::string& folder_id);
+    void edit_selected();
+    void edit_bulk();
+    void change_icon_for_selected(bool single);
+    void delete_selected();
+    void toggle_favorite();
+    void show_shortcuts();
+    ShortcutsDialog* shortcuts_dialog() const { return m_shortcuts; }
+    void show_properties();
+    void verify_broken_entries();
+    void _deduplicate_library();
+    void _open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item);
+    void open_context_menu(const QPoint& pos, QListWidgetItem* item);
+    FolderActions* folder_actions() const { return m_folders.get(); }
+    EntryActions* entry_actions() const { return m_entries.get(); }
+    ContextMenus* context_menus() const { return m_menus.get(); }
+    // Replaces how the properties window and the broken-entries dialog run (tests).
+    std::function<void(PropertiesDialog&)> run_properties;
+    std::function<void(BrokenEntriesDialog&)> run_broken_entries;
 
     // ---- scans -------------------------------------------------------------------------------
     void scan_all();
@@ -173,6 +212,8 @@ private:
     void build_side_bar();
     void build_footer(QWidget* footer);
     void on_view_pass(bool animate);
+    void make_view_actions();
+    ViewContext view_context();
     void build_shortcuts();
     void watch_shortcut_folders();
     void decide_window_mode();
@@ -213,6 +254,10 @@ private:
     std::unique_ptr<ScanController> m_scan;
     std::unique_ptr<FolderScan> m_folder_scan;
     std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
+    std::unique_ptr<FolderActions> m_folders;
+    std::unique_ptr<EntryActions> m_entries;    // holds a reference to m_folders
+    std::unique_ptr<ContextMenus> m_menus;      // holds references to both
+    QPointer<ShortcutsDialog> m_shortcuts;      // made on first use, kept
 };
 
 }  // namespace orvan::ui

@@ -28,14 +28,11 @@ void OrvanThelis::build_top_bar() {
     connect(m_top, &TopBar::hdrToggled, this, guard([this] { toggle_hdr(); }));
     connect(m_top, &TopBar::hdrSettingsRequested, this, guard([this] { open_hdr_settings(); }));
     connect(m_top, &TopBar::themeChanged, this, guard([this](const QString& t) { apply_theme(t); }));
-    connect(m_top, &TopBar::parentFolderRequested, this,
-            guard([this] { not_available_yet(QStringLiteral("Les dossiers")); }));
+    connect(m_top, &TopBar::parentFolderRequested, this, guard([this] { go_up_folder(); }));
     connect(m_top, &TopBar::scanAllRequested, this, guard([this] { scan_all(); }));
     connect(m_top, &TopBar::scanDirsRequested, this, guard([this] { scan_specific_dirs(); }));
-    connect(m_top, &TopBar::addGameRequested, this,
-            guard([this] { not_available_yet(QStringLiteral("L'ajout manuel")); }));
-    connect(m_top, &TopBar::verifyPathsRequested, this,
-            guard([this] { not_available_yet(QStringLiteral("La vérification des chemins")); }));
+    connect(m_top, &TopBar::addGameRequested, this, guard([this] { add_game_dialog(); }));
+    connect(m_top, &TopBar::verifyPathsRequested, this, guard([this] { verify_broken_entries(); }));
     connect(m_top, &TopBar::webIconRequested, this,
             guard([this] { not_available_yet(QStringLiteral("L'icône depuis le web")); }));
     connect(m_top, &TopBar::optionsRequested, this,
@@ -66,15 +63,14 @@ void OrvanThelis::build_footer(QWidget* footer) {
         return b;
     };
     add(QStringLiteral("Lancer ▶"), [this] { launch_selected(); });
-    add(QStringLiteral("Basculer ★"), [this] { not_available_yet(QStringLiteral("Les favoris")); });
-    add(QStringLiteral("Supprimer"), [this] { not_available_yet(QStringLiteral("La suppression")); });
+    add(QStringLiteral("Basculer ★"), [this] { toggle_favorite(); });
+    add(QStringLiteral("Supprimer"), [this] { delete_selected(); });
     add(QStringLiteral("Sauvegarder"), [this] { not_available_yet(QStringLiteral("La sauvegarde")); });
     add(QStringLiteral("Restaurer"), [this] { not_available_yet(QStringLiteral("La restauration")); });
     auto* edit = new QPushButton(QStringLiteral("Édition"), footer);
     auto* menu = new QMenu(edit);
-    menu->addAction(QStringLiteral("Éditer"), this, guard([this] { not_available_yet(QStringLiteral("L'édition")); }));
-    menu->addAction(QStringLiteral("Éditer (sélection)"), this,
-                    guard([this] { not_available_yet(QStringLiteral("L'édition")); }));
+    menu->addAction(QStringLiteral("Éditer"), this, guard([this] { edit_selected(); }));
+    menu->addAction(QStringLiteral("Éditer (sélection)"), this, guard([this] { edit_bulk(); }));
     connect(edit, &QPushButton::clicked, this,
             guard([edit, menu] { menu->popup(edit->mapToGlobal(edit->rect().bottomLeft())); }));
     h->addWidget(edit);
@@ -96,9 +92,9 @@ void OrvanThelis::build_shortcuts() {
     add(QStringLiteral("Ctrl+-"), [this] { if (m_layout) m_layout->adjust_zoom(-1); });
     add(QStringLiteral("Ctrl+0"), [this] { if (m_layout) m_layout->set_zoom(170); });
     add(QStringLiteral("Return"), [this] { launch_selected(); });
-    add(QStringLiteral("F"), [this] { not_available_yet(QStringLiteral("Les favoris")); });
-    add(QStringLiteral("Delete"), [this] { not_available_yet(QStringLiteral("La suppression")); });
-    add(QStringLiteral("F1"), [this] { not_available_yet(QStringLiteral("L'aide des raccourcis")); });
+    add(QStringLiteral("F"), [this] { toggle_favorite(); });
+    add(QStringLiteral("Delete"), [this] { delete_selected(); });
+    add(QStringLiteral("F1"), [this] { show_shortcuts(); });
     add(QStringLiteral("F8"), [this] { not_available_yet(QStringLiteral("La souris manette")); },
         Qt::ApplicationShortcut);
 }
