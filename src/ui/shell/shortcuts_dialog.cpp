@@ -38,6 +38,8 @@ constexpr Row kMouse[] = {
     {"SteamGridDB (dans la fenêtre)", "Clic droit sur une image → l’icône est ajoutée au jeu sélectionné."},
 };
 
+// Descriptions stay on one line and the window takes the width they need: wrapped labels in a
+// grid get clipped at large interface scales.
 template <size_t N>
 QGridLayout* grid_of(const Row (&rows)[N], int vspacing, QWidget* parent) {
     auto* g = new QGridLayout();
@@ -48,9 +50,8 @@ QGridLayout* grid_of(const Row (&rows)[N], int vspacing, QWidget* parent) {
         auto* key = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(row.key).toHtmlEscaped()), parent);
         auto* text = new QLabel(QString::fromUtf8(row.text), parent);
         text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        g->addWidget(key, r, 0, Qt::AlignTop);
-        g->addWidget(text, r, 1);
+        g->addWidget(key, r, 0, Qt::AlignTop | Qt::AlignLeft);
+        g->addWidget(text, r, 1, Qt::AlignTop);
         ++r;
     }
     g->setColumnStretch(1, 1);
@@ -63,7 +64,6 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Raccourcis clavier"));
     setWindowFlag(Qt::Tool, true);
     setModal(false);
-    resize(520, 460);
     auto* v = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("<h2 style='margin:0'>Raccourcis clavier</h2>"), this);
     title->setTextFormat(Qt::RichText);
@@ -84,6 +84,9 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QDialog(parent) {
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     row->addWidget(close);
     v->addLayout(row);
+    // 520 × 460, or what the texts need at the interface's scale.
+    const QSize need = sizeHint();
+    resize(std::max(520, need.width()), std::max(460, need.height()));
 }
 
 }  // namespace orvan::ui

@@ -28,16 +28,20 @@ BrokenEntriesDialog::BrokenEntriesDialog(ViewContext ctx, const library::Games& 
                              this);
     intro->setWordWrap(true);
     v->addWidget(intro);
-    m_table = new QTableWidget(0, 3, this);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Plateforme"), QStringLiteral("Commande")});
+    // The check box has a column of its own: the themed box is wider than the style allows for.
+    m_table = new QTableWidget(0, 4, this);
+    m_table->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Nom"), QStringLiteral("Plateforme"), QStringLiteral("Commande")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     for (const auto& g : broken) add_row(*g);
+    m_table->resizeColumnsToContents();
+    m_table->setColumnWidth(0, 40);
+    m_table->setColumnWidth(1, std::min(320, m_table->columnWidth(1) + 12));
+    m_table->setColumnWidth(2, m_table->columnWidth(2) + 12);
     if (m_table->rowCount() > 0) m_table->setCurrentCell(0, 0);
     v->addWidget(m_table, 1);
     auto* buttons = new QDialogButtonBox(this);
@@ -53,13 +57,14 @@ BrokenEntriesDialog::BrokenEntriesDialog(ViewContext ctx, const library::Games& 
 void BrokenEntriesDialog::add_row(const library::GameRecord& g) {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    auto* name = new QTableWidgetItem(QString::fromStdString(g.name()));
-    name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
-    name->setCheckState(Qt::Unchecked);
-    name->setData(kRowIdRole, QString::fromStdString(g.id()));
-    m_table->setItem(row, 0, name);
-    m_table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(g.platform())));
-    m_table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(g.command())));
+    auto* check = new QTableWidgetItem();
+    check->setFlags(check->flags() | Qt::ItemIsUserCheckable);
+    check->setCheckState(Qt::Unchecked);
+    check->setData(kRowIdRole, QString::fromStdString(g.id()));
+    m_table->setItem(row, 0, check);
+    m_table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(g.name())));
+    m_table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(g.platform())));
+    m_table->setItem(row, 3, new QTableWidgetItem(QString::fromStdString(g.command())));
 }
 
 std::vector<std::string> BrokenEntriesDialog::listed_ids() const {
@@ -112,7 +117,7 @@ void BrokenEntriesDialog::locate_current() {
     if (!library::is_broken_entry(*g))
         m_table->removeRow(row);
     else
-        m_table->item(row, 2)->setText(*chosen);
+        m_table->item(row, 3)->setText(*chosen);
 }
 
 void verify_broken_entries(const ViewContext& ctx, const std::function<void(BrokenEntriesDialog&)>& run) {

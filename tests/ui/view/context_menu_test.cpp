@@ -159,3 +159,19 @@ TEST(ContextMenus, AFailureBecomesTheCriticalBox) {
     EXPECT_EQ(f.prompts->shown[0].kind, "critical");
     EXPECT_EQ(f.prompts->shown[0].text, "Erreur menu contextuel:\npanne");
 }
+
+TEST(ContextMenus, InsideAFolderTheTopBarOffersTheWayBackAtBothScreenSizes) {
+    ViewFixture f;
+    f.make(small_library());
+    f.w->open_folder("fa");
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        f.w->resize(size);
+        QTest::qWait(30);
+        EXPECT_TRUE(f.w->top_bar()->parent_button()->isVisible());
+        save_test_picture(f.w->grab().toImage(), QStringLiteral("menus"),
+                          QStringLiteral("window_in_folder_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+    QTest::mouseClick(f.w->top_bar()->parent_button(), Qt::LeftButton);
+    EXPECT_EQ(f.w->current_folder(), std::nullopt);
+    EXPECT_FALSE(f.w->top_bar()->parent_button()->isVisible());
+}
