@@ -41,13 +41,17 @@ int folder_new(CliContext& ctx, Args args) {
     if (!lib) return 1;
     std::optional<std::string> where;
     if (has_parent && !parent.empty()) where = parent;
-    const auto r = library::create_folder(lib->games(), name, where,
-                                          clock::unix_seconds(std::chrono::system_clock::now()));
+    library::FolderResult r;
+    const int code = update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+        r = library::create_folder(games, name, where, clock::unix_seconds(std::chrono::system_clock::now()));
+        if (!r.ok()) return std::nullopt;
+        return Change{Change::Kind::Added, {r.folder->id()}, true, false};
+    });
     if (!r.ok()) {
         ctx.err << r.error << "\n";
         return 1;
     }
-    if (int code = commit_or_fail(ctx, *lib, {Change::Kind::Added, {r.folder->id()}, true, false})) return code;
+    if (code) return code;
     ctx.out << r.folder->id() << "\n";
     return 0;
 }
@@ -58,12 +62,17 @@ int folder_rename(CliContext& ctx, Args args) {
     expect_no_more(args);
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
-    const auto r = library::rename_folder(lib->games(), id, name);
+    library::FolderResult r;
+    const int code = update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+        r = library::rename_folder(games, id, name);
+        if (!r.ok()) return std::nullopt;
+        return Change{Change::Kind::Edited, {id}, false, false};
+    });
     if (!r.ok()) {
         ctx.err << r.error << "\n";
         return 1;
     }
-    return commit_or_fail(ctx, *lib, {Change::Kind::Edited, {id}, false, false});
+    return code;
 }
 
 int folder_rm(CliContext& ctx, Args args) {
@@ -71,11 +80,17 @@ int folder_rm(CliContext& ctx, Args args) {
     expect_no_more(args);
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
-    if (!library::delete_folder(lib->games(), id)) {
+    bool found = false;
+    const int code = update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+        found = library::delete_folder(games, id).has_value();
+        if (!found) return std::nullopt;
+        return Change{Change::Kind::Removed, {id}, true, false};
+    });
+    if (!found) {
         ctx.err << "Dossier introuvable : " << id << "\n";
         return 1;
     }
-    return commit_or_fail(ctx, *lib, {Change::Kind::Removed, {id}, true, false});
+    return code;
 }
 
 int folder_tree(CliContext& ctx, Args args) {
@@ -118,9 +133,14 @@ int cmd_move(CliContext& ctx, Args args) {
         destination = to;
     }
     note_unknown(ctx, *lib, ids);
-    const size_t n = library::move_to_folder(lib->games(), ids, destination);
+    size_t n = 0;
+    if (int code = update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+            n = library::move_to_folder(games, ids, destination);
+            if (n == 0) return std::nullopt;
+            return Change{Change::Kind::Moved, ids, false, false};
+        }))
+        return code;
     if (n == 0) return 0;
-    if (int code = commit_or_fail(ctx, *lib, {Change::Kind::Moved, ids, false, false})) return code;
     ctx.out << library::moved_text(n) << "\n";
     return 0;
 }
@@ -130,10 +150,15 @@ int cmd_remove(CliContext& ctx, Args args) {
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
     note_unknown(ctx, *lib, ids);
-    const auto r = library::delete_selected(lib->games(), ids);
-    if (r.removed() > 1) (void)library::history::keep_version(ctx.paths.db_file, library::history::Reason::Delete);
-    if (r.removed() > 0)
-        if (int code = commit_or_fail(ctx, *lib, {Change::Kind::Removed, r.removed_ids, true, true})) return code;
+    library::DeleteResult r;
+    if (int code = update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+            r = library::delete_selected(games, ids);
+            if (r.removed() == 0) return std::nullopt;
+            if (r.removed() > 1)
+                (void)library::history::keep_version(ctx.paths.db_file, library::history::Reason::Delete);
+            return Change{Change::Kind::Removed, r.removed_ids, true, true};
+        }))
+        return code;
     ctx.out << library::removed_text(r.removed()) << "\n";
     return 0;
 }
@@ -194,8 +219,10 @@ int cmd_edit_bulk(CliContext& ctx, Args args) {
     auto lib = open_for_change(ctx);
     if (!lib) return 1;
     note_unknown(ctx, *lib, ids);
-    if (library::edit_bulk(lib->games(), ids, profile, tags) == 0) return 0;
-    return commit_or_fail(ctx, *lib, {Change::Kind::Edited, ids, true, true});
+    return update_or_fail(ctx, *lib, [&](library::Games& games) -> std::optional<Change> {
+        if (library::edit_bulk(games, ids, profile, tags) == 0) return std::nullopt;
+        return Change{Change::Kind::Edited, ids, true, true};
+    });
 }
 
 }  // namespace orvan::cli

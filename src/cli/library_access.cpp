@@ -7,7 +7,7 @@ namespace orvan::cli {
 
 std::optional<library::Library> open_for_change(CliContext& ctx) {
     std::optional<library::Library> lib(std::in_place, ctx.paths.db_file);
-    if (!load_library(ctx, *lib)) return std::nullopt;
+    if (!load_library(ctx, *lib)) return std::nullopt;  // says why, as every read command does
     return lib;
 }
 
@@ -15,6 +15,13 @@ int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change
     const library::CommitResult r = lib.commit(change);
     if (r) return 0;
     ctx.err << r.message << "\n";
+    return 1;
+}
+
+int update_or_fail(CliContext& ctx, library::Library& lib, const library::Library::Update& fn) {
+    const std::optional<library::CommitResult> r = lib.update(fn);
+    if (!r || *r) return 0;
+    ctx.err << r->message << "\n";
     return 1;
 }
 

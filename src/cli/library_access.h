@@ -17,6 +17,10 @@ std::optional<library::Library> open_for_change(CliContext& ctx);
 // Commits once; 0, or 1 with the reason on err.
 int commit_or_fail(CliContext& ctx, library::Library& lib, const library::Change& change);
 
+// Changes the records through `fn` and commits what it returns; 0 (also when nothing changed),
+// or 1 with the reason on err.
+int update_or_fail(CliContext& ctx, library::Library& lib, const library::Library::Update& fn);
+
 // The entry with that id; none, with "Entrée introuvable : {id}" on err, when there is none.
 library::GamePtr entry_or_fail(CliContext& ctx, const library::Library& lib, const std::string& id);
 

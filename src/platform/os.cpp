@@ -47,6 +47,14 @@ OpResult Os::start_process(const std::string&, const std::vector<std::string>&, 
     return unsupported("démarrage de processus");
 }
 OpResult Os::run_command_line(const std::string&) { return unsupported("ligne de commande"); }
+OpResult Os::open_folder(const std::string& folder) {
+    if (auto mapped = from_windows_path(folder)) {
+        const std::u8string text = mapped->u8string();
+        return shell_open(std::string(text.begin(), text.end()));
+    }
+    return shell_open(folder);
+}
+OpResult Os::set_clipboard_text(const std::string&) { return unsupported("presse-papiers"); }
 OpResult Os::power_off() { return unsupported("extinction"); }
 OpResult Os::send_key_chord(const std::vector<std::uint16_t>&) { return unsupported("raccourci clavier"); }
 OpResult Os::send_input(const std::vector<InputEvent>&) { return unsupported("injection d'entrées"); }

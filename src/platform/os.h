@@ -97,6 +97,12 @@ public:
     // success), so a target nothing can open fails here: the call may block that long, and the
     // UI calls it off its thread.
     virtual OpResult shell_open(const std::string& target);
+    // Opens a folder in the system's file browser (a Windows path through the drive table), by
+    // the shell's "open" action: it may block as long.
+    virtual OpResult open_folder(const std::string& folder);
+    // Puts text on the system clipboard. A backend without a clipboard of its own fails; the UI
+    // then uses the toolkit's.
+    virtual OpResult set_clipboard_text(const std::string& text);
     // Starts a program detached from this process (own session), with its arguments and its
     // working folder (empty: inherit). Windows programs run through wine off Windows; wine is
     // awaited like the opener, so a program it refuses at once fails here (and the call may

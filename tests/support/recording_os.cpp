@@ -44,6 +44,11 @@ platform::OpResult RecordingOs::shell_open(const std::string& target) {
     return outcome();
 }
 
+platform::OpResult RecordingOs::set_clipboard_text(const std::string& text) {
+    record("clipboard: " + text);
+    return outcome();
+}
+
 platform::OpResult RecordingOs::start_process(const std::string& program, const std::vector<std::string>& args,
                                               const std::string& workdir) {
     std::string line = "start_process: " + program;

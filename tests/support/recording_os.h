@@ -21,6 +21,7 @@ public:
     platform::OpResult start_process(const std::string& program, const std::vector<std::string>& args,
                                      const std::string& workdir) override;
     platform::OpResult run_command_line(const std::string& command_line) override;
+    platform::OpResult set_clipboard_text(const std::string& text) override;
     platform::OpResult power_off() override;
     platform::OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
     platform::OpResult send_input(const std::vector<platform::InputEvent>& events) override;

@@ -81,7 +81,7 @@ DedupOutcome _deduplicate_library(Library& library) {
     Change change{Change::Kind::Replaced, {}, true, false};
     for (const auto& g : library.games())
         if (!kept.contains(g.get())) change.ids.push_back(g->id());
-    library.games() = std::move(result);
+    library.replace(std::move(result));
     out.commit = library.commit(change);
     return out;
 }

@@ -4,7 +4,9 @@
 // whole library and then tells the listeners (the view) what changed. UI thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/library/store.h"
@@ -46,7 +48,10 @@ public:
     explicit Library(std::filesystem::path db_file) : m_store(std::move(db_file)) {}
 
     // Loads the file (replacing what is in memory).
-    void load() { m_games = m_store.load_db(); }
+    void load() {
+        m_games = m_store.load_db();
+        reindex();
+    }
     // Saves the whole library at once; a failure (the file then unchanged) also goes to the
     // handler set below.
     SaveResult save() {
@@ -67,21 +72,34 @@ public:
     // Registers a listener called after every commit, in registration order.
     void add_listener(Listener listener) { m_listeners.push_back(std::move(listener)); }
 
+    // The records in library order. Fields of a record may be changed in place (then commit);
+    // the sequence itself changes only through `update`, `append`, `remove_if` and `replace`.
     const Games& games() const { return m_games; }
-    Games& games() { return m_games; }
-    LibraryStore& store() { return m_store; }
+    const LibraryStore& store() const { return m_store; }
 
-    // `_get_by_id`: the first record with that id; none for an empty or unknown id.
-    GamePtr _get_by_id(const std::string& id) const { return find_by_id(m_games, id); }
+    // `_get_by_id`: the first record with that id; none for an empty or unknown id. One lookup
+    // in the id map, kept current on load and on every change of the sequence.
+    GamePtr _get_by_id(const std::string& id) const;
 
-    // Appends at the end (the file's order is the library's order).
-    void append(GamePtr g) { m_games.push_back(std::move(g)); }
+    // Changes the sequence through `fn` (the pure rules of core/library take the records), which
+    // returns the change to commit, or none when it changed nothing. The commit's result, or
+    // none when nothing was committed.
+    using Update = std::function<std::optional<Change>(Games&)>;
+    std::optional<CommitResult> update(const Update& fn);
+
+    // Appends at the end (the file's order is the library's order); commit afterwards.
+    void append(GamePtr g);
     // Removes every record for which `pred` is true; returns how many were removed.
     size_t remove_if(const std::function<bool(const GameRecord&)>& pred);
+    // Puts `games` in place of the whole sequence (de-duplication, restore); commit afterwards.
+    void replace(Games games);
 
 private:
+    void reindex();
+
     LibraryStore m_store;
     Games m_games;
+    std::unordered_map<std::string, GamePtr> m_by_id;  // first record of each id
     std::function<void(const SaveResult&)> m_on_save_failed;
     std::vector<Listener> m_listeners;
 };

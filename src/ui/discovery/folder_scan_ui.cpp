@@ -112,13 +112,16 @@ void FolderScan::watch_overlay() {
 }
 
 int add_dropped_paths(library::Library& library, const std::optional<std::string>& cur_folder,
-                      const QStringList& paths, const std::function<void()>& refresh_view) {
+                      const QStringList& paths) {
     auto outcome = discovery::dropped_records(to_texts(paths), cur_folder);
     if (outcome.records.empty()) return 0;
     const int added = static_cast<int>(outcome.records.size());
-    for (auto& g : outcome.records) library.append(std::move(g));
-    library.save();
-    if (refresh_view) refresh_view();
+    library::Change change{library::Change::Kind::Added, {}, true, false};
+    for (auto& g : outcome.records) {
+        change.ids.push_back(g->id());
+        library.append(std::move(g));
+    }
+    library.commit(change);
     return added;
 }
 

@@ -72,10 +72,10 @@ private:
 
 // Files dropped on the grid: every executable, shortcut or script (".exe", ".lnk", ".bat",
 // ".cmd") becomes a "Custom" entry of the folder being shown (`cur_folder`, none at the root),
-// with no duplicate test and no dialog. When at least one was added, the library is saved and
-// `refresh_view` runs (the window refreshes its profile list and the view without animation).
-// Returns how many entries were added.
+// with no duplicate test and no dialog. When at least one was added, the library commits once
+// (its listeners refill the profiles and refresh the view without animation). Returns how many
+// entries were added.
 int add_dropped_paths(library::Library& library, const std::optional<std::string>& cur_folder,
-                      const QStringList& paths, const std::function<void()>& refresh_view);
+                      const QStringList& paths);
 
 }  // namespace orvan::ui

@@ -29,10 +29,13 @@ fs::path fs_path(const QString& s) {
 void repoint_and_commit(const MaintenanceHost& host,
                         const std::vector<std::pair<fs::path, fs::path>>& replacements) {
     if (!host.library) return;
-    const auto ids = mnt::repoint_icons(host.library->games(), replacements);
-    if (ids.empty()) return;
-    const library::CommitResult r = host.library->commit({library::Change::Kind::Edited, ids, false, false});
-    if (!r && host.prompts) host.prompts->warning(host.parent, app_title(), q(r.message));
+    const auto r = host.library->update([&](library::Games& games) -> std::optional<library::Change> {
+        auto ids = mnt::repoint_icons(games, replacements);
+        if (ids.empty()) return std::nullopt;
+        return library::Change{library::Change::Kind::Edited, std::move(ids), false, false};
+    });
+    if (!r) return;  // nothing named a deleted file
+    if (!*r && host.prompts) host.prompts->warning(host.parent, app_title(), q(r->message));
     if (host.refresh_view) host.refresh_view();
 }
 
@@ -40,11 +43,8 @@ void repoint_and_commit(const MaintenanceHost& host,
 
 MaintenanceHost host_of(OrvanThelis& w) {
     QPointer<OrvanThelis> win(&w);
-    return {&w, &w.prompts(), w.context().paths, &w.library(), [win] {
-                if (!win) return;
-                win->refresh_profiles();
-                win->apply_filters(true);
-            }};
+    // The window listens to the library's commits and refreshes the view by itself.
+    return {&w, &w.prompts(), w.context().paths, &w.library(), {}};
 }
 
 void backup_library(const MaintenanceHost& host) {

@@ -26,6 +26,9 @@
 #include "ui/shell/tutorial_dialog.h"
 #include "ui/shell/window_lifecycle.h"
 #include "ui/view/game_list.h"
+#include "ui/view/context_menus.h"
+#include "ui/view/entry_actions.h"
+#include "ui/view/folder_actions.h"
 #include "ui/view/grid_controller.h"
 #include "ui/view/still_icons.h"
 #include "ui/view/uninstall_controller.h"
@@ -63,6 +66,12 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 2. The library and the view state; an unreadable file is said once, over the shown window.
     m_library.set_save_failed_handler([this](const library::SaveResult& r) { _report_save_failure(r); });
     m_library.load();
+    m_view = new LibraryView(m_library, this);
+    // The window is the library's listener: refill the profiles when asked, then a filter pass.
+    m_library.add_listener([this](const library::Change& change) {
+        if (change.profiles) refresh_profiles();
+        apply_filters(change.animate);
+    });
     steps.mark("2. bibliothèque chargée");
     if (m_library.store().load_failed())
         QTimer::singleShot(0, this, guard([this] { _report_unreadable_library(); }));
@@ -112,13 +121,12 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     root->setSizeConstraint(QLayout::SetNoConstraint);
     steps.mark("6. thème");
     // 7. Top bar.
-    auto* top_bar = new QWidget(this);
-    build_top_bar(top_bar);
-    root->addWidget(top_bar);
+    build_top_bar();
+    root->addWidget(m_top);
 
     // The scan state, its overlay and the scan controls.
     m_scan = std::make_unique<ScanController>(this, prompts());
-    m_scan->set_scan_buttons(QList<QWidget*>{m_btn_add, m_add_menu});
+    m_scan->set_scan_buttons(QList<QWidget*>{m_top->add_button(), m_top->add_menu()});
     m_scan->set_results_handler(
         [this](const library::Games& found, const QString& title) { _merge_with_selection(found, title); });
     m_folder_scan = std::make_unique<FolderScan>(this, prompts(), *m_scan);
@@ -163,7 +171,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
                 auto g = m_library._get_by_id(item->data(kIdRole).toString().toStdString());
                 if (!g) return;
                 if (g->is_folder()) {
-                    not_available_yet(QStringLiteral("Ouverture des dossiers"));
+                    open_folder(g->id());
                     return;
                 }
                 launch_selected();
@@ -174,14 +182,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, this, guard([this] {
         if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
     }));
-    steps.mark("10. signaux de la grille, contrôleur de la grille");
+    make_view_actions();
+    steps.mark("10. signaux de la grille, contrôleur de la grille, actions de la vue");
 
     // 11. Footer, shortcuts, side bar.
     auto* footer = new QWidget(this);
     build_footer(footer);
     build_shortcuts();
-    auto* side = new QWidget(this);
-    build_side_bar(side);
+    build_side_bar();
     make_layout_controller();
     m_pad = std::make_unique<PadController>(
         this, m_prefs, prompts(), [this] { return _is_app_active(); },
@@ -198,7 +206,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     } catch (const std::exception& e) {
         logger().warning("Préférences d'affichage non appliquées: {}", e.what());
     }
-    centre->addWidget(side, 0);
+    centre->addWidget(m_side, 0);
     auto* column = new QVBoxLayout();
     column->addWidget(m_grid, 1);
     column->addWidget(footer);
@@ -255,6 +263,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         logger().warning("Sauvegarde automatique de la disposition indisponible: {}", e.what());
     }
     steps.mark("19. sauvegarde automatique de la disposition");
+
+    // 20. One entry per launch command.
+    _deduplicate_library();
+    steps.mark("20. bibliothèque dédoublonnée");
     steps.finish();
 }
 
@@ -304,10 +316,8 @@ void OrvanThelis::decide_window_mode() {
             enter_fullscreen();
         } else {
             resize(kWindowWidth, kWindowHeight);
-            if (m_btn_fullscreen) {
-                m_btn_fullscreen->setText(QStringLiteral("⤢ Mode fenêtre"));
-                m_btn_fullscreen->setChecked(false);
-            }
+            fullscreen_button()->setText(QStringLiteral("⤢ Mode fenêtre"));
+            fullscreen_button()->setChecked(false);
         }
     } catch (...) {
         enter_fullscreen();
@@ -331,10 +341,8 @@ void OrvanThelis::enter_fullscreen() {
         setWindowFlag(Qt::FramelessWindowHint, true);
         showFullScreen();
         _is_fullscreen = true;
-        if (m_btn_fullscreen) {
-            m_btn_fullscreen->setText(QStringLiteral("⤢ Plein écran"));
-            m_btn_fullscreen->setChecked(true);
-        }
+        fullscreen_button()->setText(QStringLiteral("⤢ Plein écran"));
+        fullscreen_button()->setChecked(true);
         _place_background();
         raise();
         activateWindow();
@@ -359,10 +367,8 @@ void OrvanThelis::exit_fullscreen() {
         setWindowFlag(Qt::FramelessWindowHint, false);
         showNormal();
         _is_fullscreen = false;
-        if (m_btn_fullscreen) {
-            m_btn_fullscreen->setText(QStringLiteral("⤢ Mode fenêtre"));
-            m_btn_fullscreen->setChecked(false);
-        }
+        fullscreen_button()->setText(QStringLiteral("⤢ Mode fenêtre"));
+        fullscreen_button()->setChecked(false);
         _place_background();
         resize(kWindowWidth, kWindowHeight);
     } catch (const std::exception& e) {
@@ -473,21 +479,14 @@ void OrvanThelis::watch_shortcut_folders() {
 
 // ---- library and view -------------------------------------------------------------------------
 
-view::FilterInputs OrvanThelis::filter_inputs() const {
-    view::FilterInputs in;
-    in.search = m_search ? m_search->text().toStdString() : std::string();
-    const QString profile = m_profile_box ? m_profile_box->currentText() : QString();
-    in.profile = profile.isEmpty() ? std::string(view::kAllProfile) : profile.toStdString();
-    in.chip = _chip_filter.toStdString();
-    in.sort_text = m_sort_box ? m_sort_box->currentText().toStdString() : std::string(view::kDefaultSortEntry);
-    in.sort_desc = m_sort_desc;
-    in.folder = _cur_folder;
-    return in;
+library::CommitResult OrvanThelis::commit(const library::Change& change) {
+    const library::CommitResult r = m_library.commit(change);
+    // A failed save has its box (the save-failed handler); a refused one is said here.
+    if (r.status == library::CommitResult::Status::Unreadable && m_status) m_status->setText(qs(r.message));
+    return r;
 }
 
-void OrvanThelis::apply_filters(bool animate) {
-    view::FilterResult r = view::filter_pass(m_library.games(), filter_inputs());
-    m_filtered = std::move(r.filtered);
+void OrvanThelis::on_view_pass(bool animate) {
     if (animate && !m_animations_paused && m_prefs.get_bool("animations_enabled", true) && m_grid) {
         auto* anim = new QPropertyAnimation(m_grid, "windowOpacity", this);
         anim->setDuration(160);
@@ -496,7 +495,6 @@ void OrvanThelis::apply_filters(bool animate) {
         anim->setEasingCurve(QEasingCurve::InOutQuad);
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    _update_chip_badges(r.counts);
     reload_grid();
     if (m_layout) m_layout->_schedule_autosave();
 }
@@ -509,15 +507,15 @@ void OrvanThelis::set_brightness_alpha(const QVariant& value) {
 void OrvanThelis::make_layout_controller() {
     LayoutWidgets w;
     w.window = this;
-    w.search = m_search;
-    w.profile_box = m_profile_box;
-    w.scan_mode_box = m_scan_mode_box;
-    w.sort_box = m_sort_box;
-    w.theme_box = m_theme_box;
-    w.sort_dir_button = m_btn_sort_dir;
-    w.chip_group = m_chip_group;
-    w.top_bar = m_top_bar_layout;
-    for (QFrame* s : m_separators) w.separators.push_back(s);
+    w.search = m_top->search();
+    w.profile_box = m_top->profile_box();
+    w.scan_mode_box = m_top->scan_mode_box();
+    w.sort_box = m_top->sort_box();
+    w.theme_box = m_top->theme_box();
+    w.sort_dir_button = m_top->sort_dir_button();
+    w.chip_group = m_side->chip_group();
+    w.top_bar = m_top->bar_layout();
+    for (QFrame* s : m_top->separators()) w.separators.push_back(s);
     w.grid = m_grid;
     w.status = m_status;
     LayoutHooks h;
@@ -531,74 +529,27 @@ void OrvanThelis::make_layout_controller() {
     h.set_base_font_px = [this](int px) { m_base_font_px = px; };
     h.apply_theme = [this](const QString& name) { apply_theme(name); };
     h.set_brightness_alpha = [this](const QVariant& v) { set_brightness_alpha(v); };
-    h.chip_filter = [this] { return _chip_filter; };
-    h.set_chip_filter = [this](const QString& key) { _chip_filter = key; };
-    h.sort_desc = [this] { return m_sort_desc; };
-    h.set_sort_desc = [this](bool desc) {
-        m_sort_desc = desc;
-        _update_sort_dir_button();
-    };
+    h.chip_filter = [this] { return m_view->chip_filter(); };
+    h.set_chip_filter = [this](const QString& key) { m_view->set_chip_filter(key); };
+    h.sort_desc = [this] { return m_view->sort_desc(); };
+    h.set_sort_desc = [this](bool desc) { m_view->set_sort_desc(desc); };
     m_layout = std::make_unique<LayoutController>(std::move(w), m_prefs, prompts(), std::move(h));
     m_grid->viewport()->installEventFilter(m_layout.get());  // Ctrl + wheel over the grid
     installEventFilter(m_layout.get());
 }
 
 void OrvanThelis::reload_grid() {
-    if (m_grid_ctl) m_grid_ctl->reload_grid(m_filtered);
+    if (m_grid_ctl) m_grid_ctl->reload_grid(m_view->filtered());
 }
 
 void OrvanThelis::_on_chip_clicked(const QString& key) {
-    _chip_filter = key;
+    m_view->set_chip_filter(key);
     apply_filters(true);
 }
 
 void OrvanThelis::toggle_sort_dir() {
-    m_sort_desc = !m_sort_desc;
-    _update_sort_dir_button();
+    m_view->set_sort_desc(!m_view->sort_desc());
     apply_filters(true);
-}
-
-void OrvanThelis::_update_sort_dir_button() {
-    if (!m_btn_sort_dir) return;
-    m_btn_sort_dir->setText(qs(std::string(view::sort_dir_text(m_sort_desc))));
-    m_btn_sort_dir->setToolTip(qs(std::string(view::sort_dir_tooltip(m_sort_desc))));
-}
-
-void OrvanThelis::refresh_profiles() {
-    if (!m_profile_box) return;
-    const QString previous = m_profile_box->currentText();
-    QStringList names;
-    for (const auto& n : view::profile_names(m_library.games())) names.push_back(qs(n));
-    // The selection the user had stays when it still exists, else "All": a refill never
-    // narrows the view to a profile the user did not pick.
-    int index = names.indexOf(previous.isEmpty() ? QStringLiteral("All") : previous);
-    if (index < 0) index = names.indexOf(QStringLiteral("All"));
-    const bool was = m_profile_box->blockSignals(true);
-    m_profile_box->clear();
-    m_profile_box->addItems(names);
-    m_profile_box->setCurrentIndex(std::max(0, index));
-    m_profile_box->blockSignals(was);
-}
-
-void OrvanThelis::_update_chip_badges(const view::ChipCounts& counts) {
-    if (!m_chip_group) return;
-    try {
-        const auto& table = view::chip_table();
-        for (size_t i = 0; i < table.size(); ++i) {
-            QPushButton* b = chip_button(qs(std::string(table[i].key)));
-            if (!b) continue;
-            b->setText(qs(view::chip_caption_with_count(b->text().toStdString(), counts.by_chip[i])));
-        }
-    } catch (...) {
-        // the captions stay as they were
-    }
-}
-
-QPushButton* OrvanThelis::chip_button(const QString& key) const {
-    if (!m_chip_group) return nullptr;
-    for (QAbstractButton* b : m_chip_group->buttons())
-        if (b->property("chip_key").toString() == key) return qobject_cast<QPushButton*>(b);
-    return nullptr;
 }
 
 library::GamePtr OrvanThelis::selected_game() const {
@@ -640,10 +591,12 @@ void OrvanThelis::_merge_with_selection(const library::Games& candidates, const 
     SelectionHooks hooks{this, &prompts(), m_ctx.paths.cache_dir};
     if (m_ctx.run_selection_dialog) hooks.run_dialog = m_ctx.run_selection_dialog;
     ui::_merge_with_selection(games(), candidates, title, hooks, [this](library::Games& chosen) {
-        for (auto& g : chosen) m_library.append(g);
-        m_library.save();
-        refresh_profiles();
-        apply_filters();
+        library::Change change{library::Change::Kind::Added, {}, true, true};
+        for (auto& g : chosen) {
+            change.ids.push_back(g->id());
+            m_library.append(g);
+        }
+        commit(change);
     });
 }
 
@@ -656,10 +609,8 @@ void OrvanThelis::scan_dirs_threaded(const QStringList& dirs) {
 }
 
 void OrvanThelis::make_entry_controllers() {
-    auto refresh = [this](const library::Change& c) {
-        if (c.profiles) refresh_profiles();
-        apply_filters(c.animate);
-    };
+    // The window listens to every commit and refreshes the view itself.
+    auto refresh = [](const library::Change&) {};
     auto current_id = [this] {
         const library::GamePtr g = selected_game();
         return g ? g->id() : std::string();
@@ -697,10 +648,7 @@ void OrvanThelis::icon_from_web(const std::optional<std::string>& id) {
 }
 
 void OrvanThelis::add_dropped_paths(const QStringList& paths) {
-    ::orvan::ui::add_dropped_paths(m_library, _cur_folder, paths, [this] {
-        refresh_profiles();
-        apply_filters(false);
-    });
+    ::orvan::ui::add_dropped_paths(m_library, current_folder(), paths);
 }
 
 }  // namespace orvan::ui

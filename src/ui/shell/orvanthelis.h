@@ -1,7 +1,23 @@
 #pragma once
-// The main window: composition root of the library, the view state and the widgets. It builds
-// the frame (top bar, side bar, grid, footer), and wires one controller per subsystem; the
-// operations of the view and the library are forwarded to them. UI thread only.
+// The main window: the composition root of OrvanThelis. UI thread only.
+//
+// Who owns what. The window owns the `Library` (the records, their file and the id → record
+// map), a `LibraryView` (the folder shown, the chip, the sort direction, the selectors' texts,
+// `filtered`, the filter pass and the profile refill), the widgets (the `TopBar`, the `SideBar`,
+// the footer, the grid `GameList`) and one controller per subsystem: `GridController` (fills the
+// grid in batches, id → item map, animated icons), `LayoutController` (display preferences and
+// layout persistence), `ScanController` and `FolderScan` (scans and their merge),
+// `WindowLifecycle` (icons, tray, closing), and the view's action classes (folders, entries,
+// context menus, properties, library checks).
+//
+// Who calls whom. The bars and the grid say what the user wants through signals; the window
+// connects each to one operation, which it forwards in one line to the class that carries it.
+// Every change of the library goes through `Library::commit` (or `update`, which commits what
+// the change returns): save once, then the listeners run. The window is the listener: it refills
+// the profiles when the change says so, then runs a filter pass through the `LibraryView`, whose
+// announcement rebuilds the grid, rewrites the chip counts and schedules the layout autosave.
+// The scans, the drops, the launch and the command-line tool change the library through the same
+// door; nobody saves through the store alone.
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,11 +38,17 @@
 #include "ui/effects/starfield.h"
 #include "ui/library/launch_toast.h"
 #include "ui/shell/app_context.h"
+#include "ui/shell/shortcuts_dialog.h"
+#include "ui/shell/side_bar.h"
+#include "ui/shell/top_bar.h"
 #include "ui/view/layout_controller.h"
+#include "ui/view/library_view.h"
+#include "ui/view/view_context.h"
 
 class QFrame;
 class QHBoxLayout;
 class QMenu;
+class QListWidgetItem;
 
 namespace orvan::ui {
 
@@ -39,6 +61,12 @@ class FolderScan;
 class PadController;
 class UninstallController;
 class WebIconController;
+class FolderActions;
+class EntryActions;
+class ContextMenus;
+class PropertiesDialog;
+class BrokenEntriesDialog;
+class ShortcutsDialog;
 
 class OrvanThelis : public QWidget {
     Q_OBJECT
@@ -59,12 +87,14 @@ public:
     void shutdown_pc();
 
     // ---- library and view ----------------------------------------------------------------
-    void apply_filters(bool animate = true);
+    // The one door for changes of the library: save once, then refill and filter (listener).
+    library::CommitResult commit(const library::Change& change);
+    void apply_filters(bool animate = true) { m_view->apply_filters(animate); }
     void _on_chip_clicked(const QString& key);
     void toggle_sort_dir();
-    void _update_sort_dir_button();
-    void refresh_profiles();
-    void _update_chip_badges(const view::ChipCounts& counts);
+    void _update_sort_dir_button() { m_top->set_sort_desc(m_view->sort_desc()); }
+    void refresh_profiles() { m_view->refresh_profiles(); }
+    void _update_chip_badges(const view::ChipCounts& counts) { m_side->set_chip_counts(counts); }
     void reload_grid();
     library::GamePtr _get_by_id(const std::string& id) const { return m_library._get_by_id(id); }
     library::GamePtr selected_game() const;
@@ -84,6 +114,36 @@ public:
     void _report_save_failure(const library::SaveResult& r);
     // The one box of a start on an unreadable library, naming the copy kept.
     void _report_unreadable_library();
+
+    // ---- folders, entries, context menu, properties and checks (forwarded) --------------------
+    void open_folder(const std::string& id);
+    void go_up_folder();
+    std::optional<std::string> create_folder(const std::optional<std::string>& parent = std::nullopt);
+    void rename_folder(const std::string& id);
+    void delete_folder(const std::string& id);
+    void change_folder_icon(const std::string& id);
+    void move_selection_to_folder(const std::string& id);
+    void _move_specific_ids_to_folder(const std::vector<std::string>& ids, const std::optional<std::string>& to);
+    std::optional<std::string> add_game_dialog();
+    std::optional<std::string> add_game_dialog_into(const std::string& folder_id);
+    void edit_selected();
+    void edit_bulk();
+    void change_icon_for_selected(bool single);
+    void delete_selected();
+    void toggle_favorite();
+    void show_shortcuts();
+    ShortcutsDialog* shortcuts_dialog() const { return m_shortcuts; }
+    void show_properties();
+    void verify_broken_entries();
+    void _deduplicate_library();
+    void _open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item);
+    void open_context_menu(const QPoint& pos, QListWidgetItem* item);
+    FolderActions* folder_actions() const { return m_folders.get(); }
+    EntryActions* entry_actions() const { return m_entries.get(); }
+    ContextMenus* context_menus() const { return m_menus.get(); }
+    // Replaces how the properties window and the broken-entries dialog run (tests).
+    std::function<void(PropertiesDialog&)> run_properties;
+    std::function<void(BrokenEntriesDialog&)> run_broken_entries;
 
     // ---- scans -------------------------------------------------------------------------------
     void scan_all();
@@ -114,33 +174,38 @@ public:
     LayoutController* layout_controller() const { return m_layout.get(); }
 
     // ---- accessors (tests and controllers) -----------------------------------------------
-    QComboBox* theme_box() const { return m_theme_box; }
-    QComboBox* scan_mode_box() const { return m_scan_mode_box; }
-    QHBoxLayout* top_bar_layout() const { return m_top_bar_layout; }
-    const QList<QFrame*>& separators() const { return m_separators; }
+    TopBar* top_bar() const { return m_top; }
+    SideBar* side_bar() const { return m_side; }
+    LibraryView* library_view() const { return m_view; }
+    QComboBox* theme_box() const { return m_top->theme_box(); }
+    QComboBox* scan_mode_box() const { return m_top->scan_mode_box(); }
+    QHBoxLayout* top_bar_layout() const { return m_top->bar_layout(); }
+    const QList<QFrame*>& separators() const { return m_top->separators(); }
+    const library::Library& library() const { return m_library; }
+    // The library owner, for the controllers that change it (through its commit step).
     library::Library& library() { return m_library; }
     const library::Games& games() const { return m_library.games(); }
-    const library::Games& filtered() const { return m_filtered; }
+    const library::Games& filtered() const { return m_view->filtered(); }
     const AppContext& context() const { return m_ctx; }
     Prompts& prompts() { return *m_ctx.prompts; }
     prefs::PrefsStore& prefs() { return m_prefs; }
     GameList* grid() const { return m_grid; }
     GridController* grid_controller() const { return m_grid_ctl.get(); }
     QLabel* status_label() const { return m_status; }
-    QPushButton* fullscreen_button() const { return m_btn_fullscreen; }
+    QPushButton* fullscreen_button() const { return m_side->fullscreen_button(); }
     QPushButton* tutorial_button() const { return m_btn_tutorial; }
-    QLineEdit* search_box() const { return m_search; }
-    QComboBox* profile_box() const { return m_profile_box; }
-    QComboBox* sort_box() const { return m_sort_box; }
-    QPushButton* sort_dir_button() const { return m_btn_sort_dir; }
-    QLabel* logo_label() const { return m_logo; }
+    QLineEdit* search_box() const { return m_top->search(); }
+    QComboBox* profile_box() const { return m_top->profile_box(); }
+    QComboBox* sort_box() const { return m_top->sort_box(); }
+    QPushButton* sort_dir_button() const { return m_top->sort_dir_button(); }
+    QLabel* logo_label() const { return m_top->logo(); }
     QLabel* background_label() const { return m_bg_label; }
-    QButtonGroup* chip_group() const { return m_chip_group; }
-    QPushButton* chip_button(const QString& key) const;
+    QButtonGroup* chip_group() const { return m_side->chip_group(); }
+    QPushButton* chip_button(const QString& key) const { return m_side->chip_button(key); }
     QFileSystemWatcher* folder_watcher() const { return m_watcher; }
-    const std::optional<std::string>& current_folder() const { return _cur_folder; }
-    const QString& chip_filter() const { return _chip_filter; }
-    bool sort_desc() const { return m_sort_desc; }
+    const std::optional<std::string>& current_folder() const { return m_view->current_folder(); }
+    const QString& chip_filter() const { return m_view->chip_filter(); }
+    bool sort_desc() const { return m_view->sort_desc(); }
     int base_font_px() const { return m_base_font_px; }
     int icon_px() const { return m_icon_px; }
     StarField& stars() { return m_stars; }
@@ -158,9 +223,12 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void build_top_bar(QWidget* bar);
-    void build_side_bar(QWidget* side);
+    void build_top_bar();
+    void build_side_bar();
     void build_footer(QWidget* footer);
+    void on_view_pass(bool animate);
+    void make_view_actions();
+    ViewContext view_context();
     void build_shortcuts();
     void watch_shortcut_folders();
     void decide_window_mode();
@@ -175,11 +243,7 @@ private:
     prefs::PrefsStore m_prefs;
     library::Library m_library;
 
-    // View state.
-    library::Games m_filtered;
-    std::optional<std::string> _cur_folder;
-    QString _chip_filter;
-    bool m_sort_desc = false;
+    LibraryView* m_view = nullptr;  // the view state and the filter pass
 
     // Window state.
     bool _is_fullscreen = false;
@@ -194,25 +258,9 @@ private:
 
     // Widgets.
     QLabel* m_bg_label = nullptr;
-    QLabel* m_logo = nullptr;
-    QLineEdit* m_search = nullptr;
-    QComboBox* m_profile_box = nullptr;
-    QComboBox* m_scan_mode_box = nullptr;
-    QComboBox* m_sort_box = nullptr;
-    QComboBox* m_theme_box = nullptr;
-    QPushButton* m_btn_sort_dir = nullptr;
-    QPushButton* m_btn_hdr = nullptr;
-    QPushButton* m_btn_parent = nullptr;
-    QPushButton* m_btn_add = nullptr;
-    QPushButton* m_btn_web_icon = nullptr;
-    QPushButton* m_btn_options = nullptr;
-    QPushButton* m_btn_fullscreen = nullptr;
-    QPushButton* m_btn_close = nullptr;
-    QPushButton* m_btn_shutdown = nullptr;
+    TopBar* m_top = nullptr;
+    SideBar* m_side = nullptr;
     QPushButton* m_btn_tutorial = nullptr;
-    QMenu* m_add_menu = nullptr;
-    QList<QFrame*> m_separators;
-    QButtonGroup* m_chip_group = nullptr;
     GameList* m_grid = nullptr;
     QPointer<QWidget> m_bg_light;
     QLabel* m_status = nullptr;
@@ -224,9 +272,12 @@ private:
     std::unique_ptr<FolderScan> m_folder_scan;
     UninstallController* m_uninstall = nullptr;  // children of the window
     WebIconController* m_web_icon = nullptr;
-    QHBoxLayout* m_top_bar_layout = nullptr;
-    std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
     std::unique_ptr<PadController> m_pad;
+    std::unique_ptr<LayoutController> m_layout;  // after m_scan: it holds a reference to it
+    std::unique_ptr<FolderActions> m_folders;
+    std::unique_ptr<EntryActions> m_entries;    // holds a reference to m_folders
+    std::unique_ptr<ContextMenus> m_menus;      // holds references to both
+    QPointer<ShortcutsDialog> m_shortcuts;      // made on first use, kept
 };
 
 }  // namespace orvan::ui

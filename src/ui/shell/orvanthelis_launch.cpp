@@ -62,8 +62,7 @@ void OrvanThelis::_finish_launch(const std::string& id, library::LaunchOutcome p
             prompts().critical(this, app_title(), QString::fromStdString(library::launch_error_text(outcome.error)));
             return;
         }
-        m_library.save();
-        apply_filters(false);
+        commit({library::Change::Kind::Edited, {id}, false, false});
         // The launched entry stays the current one, so Return launches it again.
         if (m_grid_ctl && m_grid) {
             if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(QString::fromStdString(id))) m_grid->setCurrentItem(it);

@@ -129,6 +129,7 @@ void GridController::queue_emit_visible() {
 void GridController::reload_grid(const library::Games& filtered) {
     for (const QString& gid : QSet<QString>(m_anim_visible_set)) _stop_anim_for_gid(gid);
     m_anim_visible_set.clear();
+    m_items.clear();
     if (m_grid) m_grid->clear();
     m_lazy_queue.assign(filtered.begin(), filtered.end());
     m_lazy_timer.stop();
@@ -150,7 +151,11 @@ void GridController::_lazy_fill_batch() {
     for (size_t i = 0; i < n; ++i) {
         library::GamePtr g = m_lazy_queue.front();
         m_lazy_queue.pop_front();
-        if (g) m_grid->addItem(make_item(*g, show_labels));
+        if (!g) continue;
+        QListWidgetItem* it = make_item(*g, show_labels);
+        const QString gid = it->data(kIdRole).toString();
+        if (!m_items.contains(gid)) m_items.insert(gid, it);  // a repeated id keeps its first item
+        m_grid->addItem(it);
     }
     m_grid->setUpdatesEnabled(true);
     if (m_lazy_queue.empty()) {
@@ -161,9 +166,7 @@ void GridController::_lazy_fill_batch() {
 
 QListWidgetItem* GridController::_find_item_by_gid(const QString& gid) const {
     if (!m_grid) return nullptr;
-    for (int i = 0; i < m_grid->count(); ++i)
-        if (m_grid->item(i)->data(kIdRole).toString() == gid) return m_grid->item(i);
-    return nullptr;
+    return m_items.value(gid, nullptr);
 }
 
 QSet<QString> GridController::_get_selected_ids() const {

@@ -57,6 +57,7 @@ public:
     void _lazy_fill_batch();
     bool filling() const { return !m_lazy_queue.empty() || m_lazy_timer.isActive(); }
 
+    // The item of an entry: one lookup in the id → item map the fill keeps.
     QListWidgetItem* _find_item_by_gid(const QString& gid) const;
     QSet<QString> _get_selected_ids() const;
     void _apply_selection_ids(const QSet<QString>& ids);
@@ -97,6 +98,7 @@ private:
     GridIcons m_icons;
     int m_icon_px = 150;
     std::deque<library::GamePtr> m_lazy_queue;
+    QHash<QString, QListWidgetItem*> m_items;  // id → item of the current fill
     QTimer m_lazy_timer;
     QSet<QString> m_anim_visible_set;
     QHash<QString, QMovie*> m_gif_movies;

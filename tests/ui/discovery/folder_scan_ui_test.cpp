@@ -179,23 +179,26 @@ TEST(DroppedPaths, JoinTheShownFolderAtOnceAndAreSaved) {
     library::Library lib(db);
     lib.append(library::make_record({.id = "f1", .name = "Jeux", .platform = "Folder"}));
     int refreshed = 0;
-    const auto refresh = [&] { ++refreshed; };
+    lib.add_listener([&](const library::Change& c) {
+        ++refreshed;
+        EXPECT_TRUE(c.profiles);
+        EXPECT_FALSE(c.animate);
+    });
 
     // Nothing droppable: nothing saved, nothing refreshed.
     EXPECT_EQ(
         add_dropped_paths(lib, std::string("f1"),
-                          {QStringLiteral("/x/site.url"), QStringLiteral("/x/cover.png")}, refresh),
+                          {QStringLiteral("/x/site.url"), QStringLiteral("/x/cover.png")}),
         0);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(refreshed, 0);
 
     EXPECT_EQ(add_dropped_paths(lib, std::string("f1"),
                                 {QStringLiteral("/x/Jeu.exe"), QStringLiteral("/x/Raccourci.lnk"),
-                                 QStringLiteral("/x/site.url"), QStringLiteral("/x/Jeu.exe")},
-                                refresh),
+                                 QStringLiteral("/x/site.url"), QStringLiteral("/x/Jeu.exe")}),
               3);
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(add_dropped_paths(lib, std::nullopt, {QStringLiteral("/y/Élan.bat")}, refresh), 1);
+    EXPECT_EQ(add_dropped_paths(lib, std::nullopt, {QStringLiteral("/y/Élan.bat")}), 1);
     EXPECT_EQ(refreshed, 2);
 
     library::Library reloaded(db);

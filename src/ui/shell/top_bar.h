@@ -1,0 +1,81 @@
+#pragma once
+// The main window's top bar: logo, search, profile, hidden scan-mode, sort and direction, HDR,
+// hidden theme, "← Dossier parent", the "➕ Ajouter jeux" menu, "SteamGrid" and "⚙️ Options".
+// It owns its controls and says what the user wants through signals; the window connects them.
+// UI thread only.
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+#include <filesystem>
+
+namespace orvan::ui {
+
+class TopBar : public QWidget {
+    Q_OBJECT
+public:
+    // `root_dir`: where the logo picture is looked for.
+    explicit TopBar(const std::filesystem::path& root_dir, QWidget* parent = nullptr);
+
+    // Fills the profile selector without announcing it (the view chose `current`).
+    void set_profiles(const QStringList& names, int current);
+    void set_sort_desc(bool desc);
+    // "← Dossier parent" shows exactly when a folder is being shown.
+    void set_parent_visible(bool visible);
+
+    QLabel* logo() const { return m_logo; }
+    QLineEdit* search() const { return m_search; }
+    QComboBox* profile_box() const { return m_profile_box; }
+    QComboBox* scan_mode_box() const { return m_scan_mode_box; }
+    QComboBox* sort_box() const { return m_sort_box; }
+    QComboBox* theme_box() const { return m_theme_box; }
+    QPushButton* sort_dir_button() const { return m_btn_sort_dir; }
+    QPushButton* parent_button() const { return m_btn_parent; }
+    QPushButton* add_button() const { return m_btn_add; }
+    QPushButton* web_icon_button() const { return m_btn_web_icon; }
+    QPushButton* options_button() const { return m_btn_options; }
+    QMenu* add_menu() const { return m_add_menu; }
+    QHBoxLayout* bar_layout() const { return m_layout; }
+    const QList<QFrame*>& separators() const { return m_separators; }
+
+signals:
+    void searchChanged(const QString& text);
+    void profileChanged(int index, const QString& text);
+    void sortChanged(int index, const QString& text);
+    void sortDirToggled();
+    void hdrToggled();
+    void hdrSettingsRequested();
+    void themeChanged(const QString& name);
+    void parentFolderRequested();
+    void scanAllRequested();
+    void scanDirsRequested();
+    void addGameRequested();
+    void verifyPathsRequested();
+    void webIconRequested();
+    void optionsRequested();
+
+private:
+    QHBoxLayout* m_layout = nullptr;
+    QLabel* m_logo = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_profile_box = nullptr;
+    QComboBox* m_scan_mode_box = nullptr;
+    QComboBox* m_sort_box = nullptr;
+    QComboBox* m_theme_box = nullptr;
+    QPushButton* m_btn_sort_dir = nullptr;
+    QPushButton* m_btn_hdr = nullptr;
+    QPushButton* m_btn_parent = nullptr;
+    QPushButton* m_btn_add = nullptr;
+    QPushButton* m_btn_web_icon = nullptr;
+    QPushButton* m_btn_options = nullptr;
+    QMenu* m_add_menu = nullptr;
+    QList<QFrame*> m_separators;
+};
+
+}  // namespace orvan::ui
