@@ -42,7 +42,12 @@ constexpr const char* kUsage =
     "  explain CHEMIN [--min-size-mb N] [--no-include-launchers] [--no-allow-tiny]\n"
     "                                      dit pourquoi un fichier compte comme jeu ou non\n"
     "  steam set-id ID | set-key | test | owned [--refresh] [--json] | cache-info\n"
-    "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n";
+    "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n"
+    "  autostart [on|off]                  démarrage avec la session : l'état (on/off) ou le régler\n"
+    "  sysinfo                             les informations système de l'onglet « Système »\n"
+    "  reset ui|soft|factory --confirm CONFIRMER\n"
+    "                                      réinitialise l'affichage, + cache et préférences, ou tout\n"
+    "  export-prefs FICHIER                exporte les préférences en JSON\n";
 
 struct CommandEntry {
     const char* name;
@@ -68,6 +73,10 @@ constexpr CommandEntry kCommands[] = {
     {"check", cmd_check},
     {"dedup", cmd_dedup},
     {"steam", cmd_steam},
+    {"autostart", cmd_autostart},
+    {"sysinfo", cmd_sysinfo},
+    {"reset", cmd_reset},
+    {"export-prefs", cmd_export_prefs},
 };
 
 // The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)

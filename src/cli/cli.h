@@ -69,5 +69,9 @@ int cmd_edit_bulk(CliContext& ctx, Args args);
 int cmd_show(CliContext& ctx, Args args);
 int cmd_check(CliContext& ctx, Args args);
 int cmd_dedup(CliContext& ctx, Args args);
+int cmd_autostart(CliContext& ctx, Args args);
+int cmd_sysinfo(CliContext& ctx, Args args);
+int cmd_reset(CliContext& ctx, Args args);
+int cmd_export_prefs(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

@@ -158,8 +158,7 @@ void OrvanThelis::build_top_bar(QWidget* bar) {
     h->addWidget(spacer(bar));
     // 25. Options.
     m_btn_options = new QPushButton(QStringLiteral("⚙️ Options"), bar);
-    connect(m_btn_options, &QPushButton::clicked, this,
-            guard([this] { not_available_yet(QStringLiteral("Les options")); }));
+    connect(m_btn_options, &QPushButton::clicked, this, guard([this] { open_options(); }));
     h->addWidget(m_btn_options, 0);
     h->addWidget(spacer(bar));
     h->addStretch(1);
