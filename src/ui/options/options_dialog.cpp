@@ -109,7 +109,7 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
     } catch (const std::exception& e) {
         logger().debug("Réglages des icônes non chargés: {}", e.what());
     }
-    m_tabs->addTab(m_icones, QStringLiteral("Icônes & Médias"));
+    m_tabs->addTab(m_icones, QStringLiteral("Icônes && Médias"));  // "&&": a plain ampersand, no mnemonic
     add_gamepad_tab(prefs);
     m_tabs->addTab(build_about(), QStringLiteral("À propos"));
 
@@ -349,9 +349,9 @@ QWidget* OptionsDialog::build_about() {
     v->addWidget(heading);
     const QString site = QString::fromUtf8(kWebSite);
     const QString mail = QString::fromUtf8(kContactMail);
-    auto* site_label = new QLabel(QStringLiteral("<b>🌐 Site web :</b> <a href=\"%1\">%1</a>").arg(site), page);
+    auto* site_label = new QLabel(QStringLiteral("<b>🌐 Site web :</b> <a href=\"%1\" style=\"color:#00F5A0;\">%1</a>").arg(site), page);
     auto* mail_label =
-        new QLabel(QStringLiteral("<b>📧 Contact :</b> <a href=\"mailto:%1\">%1</a>").arg(mail), page);
+        new QLabel(QStringLiteral("<b>📧 Contact :</b> <a href=\"mailto:%1\" style=\"color:#00F5A0;\">%1</a>").arg(mail), page);
     for (QLabel* l : {site_label, mail_label}) {
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -133,7 +133,8 @@ TEST(OptionsDialog, EveryTabIsFilledFromThePreferencesAndOpeningSavesNothing) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Options"));
     EXPECT_EQ(d->size(), QSize(720, 540));
     QStringList tabs;
-    for (int i = 0; i < d->tabs()->count(); ++i) tabs << d->tabs()->tabText(i);
+    for (int i = 0; i < d->tabs()->count(); ++i)
+        tabs << d->tabs()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("Général"), QStringLiteral("Système"),
                                  QStringLiteral("Affichage de OrvanThelis"), QStringLiteral("Plateformes"),
                                  QStringLiteral("Icônes & Médias"), QStringLiteral("À propos")}));
