@@ -81,6 +81,27 @@ int text_index(const Json& prefs, const char* key, const char* const* items, int
     return fallback;
 }
 
+// A label that shortens its text in the middle to the width it is given (a long file path).
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void set_full_text(const QString& text) {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(40, width()))); }
+    QString m_full;
+};
+
 QCheckBox* check(const QString& text, QWidget* parent) {
     return new QCheckBox(text, parent);
 }
@@ -172,7 +193,7 @@ QWidget* OptionsDialog::build_general(const Json& prefs) {
     // goes here, once the shortcut help window is built in.
 
     auto* icon_row = new QHBoxLayout();
-    m_tray_label = new QLabel(page);
+    m_tray_label = new ElidingLabel(page);
     m_tray_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_tray_choose = new QPushButton(QStringLiteral("Choisir une icône…"), page);
     m_tray_reset = new QPushButton(QStringLiteral("Réinitialiser"), page);
@@ -189,11 +210,8 @@ QWidget* OptionsDialog::build_general(const Json& prefs) {
 }
 
 void OptionsDialog::show_pending_icon() {
-    const QString text = m_pending_icon.isEmpty() ? QStringLiteral("(icône par défaut)") : m_pending_icon;
-    m_tray_label->setToolTip(m_pending_icon);
-    // A long path is shortened in its middle to the room there is; the tooltip holds it whole.
-    const int room = std::max(120, m_tray_label->width() > 0 ? m_tray_label->width() : 320);
-    m_tray_label->setText(m_tray_label->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    static_cast<ElidingLabel*>(m_tray_label)
+        ->set_full_text(m_pending_icon.isEmpty() ? QStringLiteral("(icône par défaut)") : m_pending_icon);
 }
 
 void OptionsDialog::choose_tray_icon() {

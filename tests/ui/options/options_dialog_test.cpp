@@ -457,6 +457,9 @@ TEST(OptionsDialog, ScreenshotsOfEveryTab) {
                     QStringLiteral("\nQWidget{background-color:#0b1020;}"));
     auto d = std::make_unique<OptionsDialog>(f.context(), &window);
     d->show();
+    // A long icon path is shortened in its middle, never clipped.
+    f.prompts.texts.push_back(QStringLiteral("/home/joueur/Images/Icônes personnalisées/très long dossier/OrvanThelis_Folder_Neon.png"));
+    d->choose_tray_icon();
     for (int i = 0; i < d->tabs()->count(); ++i) {
         d->tabs()->setCurrentIndex(i);
         QApplication::processEvents();
