@@ -446,6 +446,9 @@ TEST(OptionsDialog, TheMainWindowsOptionsButtonOpensIt) {
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(opened);
+    ASSERT_TRUE(w.grid()->bg_light);
+    EXPECT_EQ(w.grid()->bg_light->styleSheet(), QStringLiteral("background-color: rgba(255,255,255,100);"));
+    EXPECT_FALSE(f.prefs().contains("brightness_alpha")) << "Cancel stores no brightness";
 }
 
 // Every tab, themed as the window shows it, alone and over screens of 1280×800 and 1920×1080.
