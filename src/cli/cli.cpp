@@ -57,7 +57,12 @@ constexpr const char* kUsage =
     "        | clear-cache | download-icons  l'API Web Steam (la clé est lue sur l'entrée standard)\n"
     "  pad replay FICHIER [--settings JSON] rejoue des lectures de manette (une ligne JSON par cycle)\n"
     "                                      et affiche ce que la souris manette injecterait\n"
-    "  pad status                          dit si la souris manette peut fonctionner ici, et les manettes vues\n";
+    "  pad status                          dit si la souris manette peut fonctionner ici, et les manettes vues\n"
+    "  autostart [on|off]                  démarrage avec la session : l'état (on/off) ou le régler\n"
+    "  sysinfo                             les informations système de l'onglet « Système »\n"
+    "  reset ui|soft|factory --confirm CONFIRMER\n"
+    "                                      réinitialise l'affichage, + cache et préférences, ou tout\n"
+    "  export-prefs FICHIER                exporte les préférences en JSON\n";
 
 struct CommandEntry {
     const char* name;
@@ -93,6 +98,10 @@ constexpr CommandEntry kCommands[] = {
     {"dedup-web", cmd_dedup_web},
     {"cache-info", cmd_cache_info},
     {"history", cmd_history},
+    {"autostart", cmd_autostart},
+    {"sysinfo", cmd_sysinfo},
+    {"reset", cmd_reset},
+    {"export-prefs", cmd_export_prefs},
 };
 
 // The tool logs to standard error only: the launcher's own files (startup.log, crash.dump)

@@ -79,5 +79,9 @@ int cmd_dedup_cache(CliContext& ctx, Args args);
 int cmd_dedup_web(CliContext& ctx, Args args);
 int cmd_cache_info(CliContext& ctx, Args args);
 int cmd_history(CliContext& ctx, Args args);
+int cmd_autostart(CliContext& ctx, Args args);
+int cmd_sysinfo(CliContext& ctx, Args args);
+int cmd_reset(CliContext& ctx, Args args);
+int cmd_export_prefs(CliContext& ctx, Args args);
 
 }  // namespace orvan::cli

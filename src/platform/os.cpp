@@ -86,6 +86,10 @@ OpResult Os::write_private_file(const std::filesystem::path&, std::string_view) 
     return unsupported("fichier privé");
 }
 
+bool Os::is_autostart_enabled() const { return false; }
+OpResult Os::set_autostart_enabled(bool, const AutostartEntry&) { return unsupported("démarrage avec la session"); }
+SystemInfo Os::system_info() const { return {}; }
+
 Os& os() {
     std::lock_guard lock(g_os_mutex);
     if (!g_os) g_os = make_native_os();

@@ -57,6 +57,24 @@ struct InputEvent {
     std::uint16_t vk = 0;     // KeyDown/KeyUp: Windows virtual-key code
 };
 
+// What the system tells about itself, for the "Système" page; a part it cannot tell stays empty.
+struct SystemInfo {
+    std::optional<std::string> system;   // operating system name ("Debian GNU/Linux 12", "Windows")
+    std::optional<std::string> release;  // its release where the name does not hold it ("11")
+    std::optional<std::string> version;  // the system's version (the kernel's release off Windows)
+    std::optional<std::string> machine;  // machine type ("x86_64", "AMD64")
+    std::optional<std::string> cpu;      // processor description (may be empty: unknown)
+    std::optional<unsigned> logical_processors;
+    std::vector<std::string> gpus;  // graphics adapters' names, in the system's order
+    std::optional<std::uint64_t> total_memory_bytes;
+};
+
+// The program as the start-with-the-session entry starts it.
+struct AutostartEntry {
+    std::filesystem::path program;  // the executable, started without arguments
+    std::filesystem::path icon;     // its icon file (empty: the executable's own)
+};
+
 class Os {
 public:
     virtual ~Os() = default;
@@ -162,6 +180,25 @@ public:
     // The Start menu's application list as JSON text (objects with Name and AppID); no value
     // where the system has none.
     virtual std::optional<std::string> start_menu_apps_json() const;
+
+    // ---- start with the session ------------------------------------------------------------
+    // True when the program starts with the user's session: on Windows the shortcut
+    // "OrvanThelis.lnk" of the user's Startup folder exists, or else the value "OrvanThelis"
+    // of HKCU\Software\Microsoft\Windows\CurrentVersion\Run has non-empty data; off Windows
+    // the XDG autostart entry "orvanthelis.desktop" of the user's configuration folder exists
+    // and is not Hidden=true. False on any failure.
+    virtual bool is_autostart_enabled() const;
+    // Creates (`enabled`) or removes the entry; ok when the wanted state was reached. Windows:
+    // the Startup shortcut to the program (working folder: its folder, icon: `entry.icon`),
+    // falling back to the Run value (the quoted program path) when no shortcut can be made;
+    // removing deletes both. Off Windows: the XDG autostart entry.
+    virtual OpResult set_autostart_enabled(bool enabled, const AutostartEntry& entry);
+
+    // ---- system information ---------------------------------------------------------------
+    // Windows: the platform's name, release, version and machine, the processor, the adapters
+    // listed by PowerShell (Win32_VideoController names) and the physical memory. Off Windows:
+    // /etc/os-release, /proc and /sys (or lspci), read below ORVANTHELIS_SYSINFO_ROOT when set.
+    virtual SystemInfo system_info() const;
 
     // ---- credential store ----------------------------------------------------------------
     virtual OpResult credential_store(const std::string& service, const std::string& account,

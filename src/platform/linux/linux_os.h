@@ -67,6 +67,12 @@ public:
                                const std::string& icon) override;
     std::optional<std::string> start_menu_apps_json() const override;
 
+    // autostart.cpp: $XDG_CONFIG_HOME/autostart/orvanthelis.desktop
+    bool is_autostart_enabled() const override;
+    OpResult set_autostart_enabled(bool enabled, const AutostartEntry& entry) override;
+    // system_info.cpp: /etc/os-release, /proc, /sys/class/drm or lspci
+    SystemInfo system_info() const override;
+
     // credentials.cpp: the Secret Service through libsecret
     OpResult credential_store(const std::string& service, const std::string& account,
                               const std::string& secret) override;
@@ -88,6 +94,15 @@ std::vector<std::string> linux_command_line(const std::string& program, const st
 // separate words outside double quotes; in the first word quotes only group; in the others 2n
 // backslashes before a quote give n backslashes and the quote groups, 2n+1 give n and a quote.
 std::vector<std::string> split_windows_command_line(const std::string& line);
+// The autostart entry's file: <XDG config home>/autostart/orvanthelis.desktop.
+std::filesystem::path autostart_entry_file(const Os& os);
+// The text of the autostart entry that starts `entry.program` (Exec quoted as the Desktop Entry
+// specification requires). No value when a path holds a character no entry can carry (a line
+// break, a NUL).
+std::optional<std::string> autostart_entry_text(const AutostartEntry& entry);
+// The system information read below `root` ("/" for this machine; only then are uname and
+// lspci asked too).
+SystemInfo read_system_info(const std::filesystem::path& root);
 
 // Arms the fatal-fault handler (shared by the native and the test backends).
 bool install_linux_fault_handler(int fd);

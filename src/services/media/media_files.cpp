@@ -65,4 +65,12 @@ QString to_qpath(const std::filesystem::path& p) {
 #endif
 }
 
+std::filesystem::path from_qpath(const QString& p) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(p.toStdWString());
+#else
+    return std::filesystem::path(p.toStdString());
+#endif
+}
+
 }  // namespace orvan::services

@@ -28,5 +28,7 @@ QString snapshot_path(const QString& path);
 
 // A file-system path as Qt text (UTF-8 file names off Windows).
 QString to_qpath(const std::filesystem::path& p);
+// The other way: Qt text as a file-system path.
+std::filesystem::path from_qpath(const QString& p);
 
 }  // namespace orvan::services

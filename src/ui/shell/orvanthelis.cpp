@@ -82,7 +82,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 4. Window icon, tray icon and taskbar icon; the closing behaviour.
     try {
         m_lifecycle = new WindowLifecycle(*this, m_prefs, icon_places_for(m_ctx.paths.root_dir));
-        m_lifecycle->set_open_options(guard([this] { not_available_yet(QStringLiteral("Les options")); }));
+        m_lifecycle->set_open_options(guard([this] { open_options(); }));
         m_lifecycle->set_stop_animations([this] {
             if (m_grid_ctl) m_grid_ctl->pause_animations();
         });

@@ -213,6 +213,8 @@ public:
     // Set once a close was accepted: pause triggers and scan results are ignored from then on.
     bool closing() const;
     void _open_tutorial();
+    // The options dialog over this window, modal (orvanthelis_options.cpp).
+    void open_options();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -37,7 +37,7 @@ void OrvanThelis::build_top_bar() {
     connect(m_top, &TopBar::webIconRequested, this,
             guard([this] { icon_from_web(); }));
     connect(m_top, &TopBar::optionsRequested, this,
-            guard([this] { not_available_yet(QStringLiteral("Les options")); }));
+            guard([this] { open_options(); }));
     // What the view announces, the bar shows.
     connect(m_view, &LibraryView::profilesRefilled, m_top, &TopBar::set_profiles);
     connect(m_view, &LibraryView::sortDirChanged, m_top, &TopBar::set_sort_desc);
