@@ -49,9 +49,9 @@ ThemeColours colours_of(const QString& name) {
     return {"#E6FFF2", "0,245,160", "rgb(4,16,12)"};
 }
 
-// Rules that complete each theme: the pop-up of a combo box (its frame included, which stood
-// out in white bands), tool tips, scroll bars, the lists and headers of dialogs, a readable
-// selected grid label, and grid items whose border is as wide in every state, so that neither
+// Rules that complete each theme: the pop-up of a combo box (a list under the box, its frame
+// in the theme: the menu-like pop-up stood out in white bands), tool tips, scroll bars, the
+// lists and headers of dialogs, a readable selected grid label, and grid items whose border is as wide in every state, so that neither
 // the pointer nor the selection moves a label. Pop-ups and tool tips are top-level windows with
 // nothing behind them to blend with: they are opaque.
 QString completion_rules(const QString& name) {
@@ -68,6 +68,9 @@ QComboBox QAbstractItemView {
 QComboBox QAbstractItemView::item {
     min-height: 28px;
     padding: 6px 10px;
+}
+QComboBox {
+    combobox-popup: 0;
 }
 QComboBox QFrame {
     background: PANEL;

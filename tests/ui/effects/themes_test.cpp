@@ -54,6 +54,8 @@ TEST_F(ThemeTest, ThreeThemesInSelectorOrderAndThelisForUnknownNames) {
                                  "QScrollBar::handle {", "QHeaderView::section {", "QDialog QAbstractItemView"})
             EXPECT_TRUE(sheet.contains(QLatin1String(rule))) << rule;
     EXPECT_TRUE(rouge.contains(QStringLiteral("rgba(255,59,59,0.45)"))) << "in the theme's own colours";
+    EXPECT_TRUE(rouge.contains(QStringLiteral("color:#FF3B3B;")));
+    EXPECT_TRUE(cyber.contains(QStringLiteral("font-family:Consolas,Segoe UI,Arial;")));
     EXPECT_EQ(theme_style_sheet(QStringLiteral("rouge")), thelis);  // names are exact
     EXPECT_EQ(theme_style_sheet(QString()), thelis);
 }
