@@ -100,7 +100,7 @@ TEST(Startup, SafeModeOpensAWindowedMainWindowAfterTheSplash) {
     EXPECT_EQ(run_with(hooks), 0);
     EXPECT_TRUE(splash_checked);
     EXPECT_TRUE(window_checked);
-    qApp->removeEventFilter(&show_watch);
+    if (qApp) qApp->removeEventFilter(&show_watch);
     EXPECT_EQ(splash_up_at_window_show, std::optional<bool>(true));
     const std::string log = read_text(logs_of(env) / "kestavo.log");
     EXPECT_NE(log.find("main: === OrvanThelis start === (portable=0, root=" + env.work().string() + ", userbase="),

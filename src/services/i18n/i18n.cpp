@@ -3,13 +3,15 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 namespace orvan::services {
 
 namespace {
-QTranslator* g_qt_translator = nullptr;
-QTranslator* g_app_translator = nullptr;
+// Children of the application object: they go with it, and the guards then read empty.
+QPointer<QTranslator> g_qt_translator;
+QPointer<QTranslator> g_app_translator;
 }  // namespace
 
 QLocale qt_texts_locale(const QString& lang_code) {
@@ -22,12 +24,12 @@ QLocale qt_texts_locale(const QString& lang_code) {
 bool apply_language(const QString& lang_code) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
-    for (QTranslator** t : {&g_qt_translator, &g_app_translator}) {
+    for (QPointer<QTranslator>* t : {&g_qt_translator, &g_app_translator}) {
         if (*t) {
             QCoreApplication::removeTranslator(*t);
-            delete *t;
-            *t = nullptr;
+            delete t->data();
         }
+        *t = nullptr;
     }
     const QLocale locale = qt_texts_locale(lang_code);
     bool installed = false;

@@ -72,6 +72,20 @@ QIcon following(const QIcon& icon, int size) {
 
 }  // namespace
 
+// Entries that share a static icon share its following icon too (one engine, one scaled copy).
+QIcon GridController::following_static(const QIcon& icon) {
+    const qint64 key = icon.cacheKey();
+    auto it = m_following.constFind(key);
+    if (it != m_following.constEnd() && it->first.cacheKey() == key) return it->second;
+    const QIcon out = following(icon, render_size());
+    m_following.insert(key, {icon, out});
+    return out;
+}
+
+namespace {
+
+}  // namespace
+
 GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
     : QObject(parent), m_grid(grid), m_icons(std::move(icons)) {
     m_lazy_timer.setInterval(kFillIntervalMs);
@@ -139,7 +153,7 @@ QString GridController::tooltip_for(const library::GameRecord& g) {
            qs(library::fmt_play_time(pt));
 }
 
-QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) const {
+QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) {
     auto* it = new QListWidgetItem();
     const QString label = label_for(g);
     it->setText(show_labels ? label : QString());
@@ -151,7 +165,7 @@ QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool sh
     f.setPointSize(12);
     it->setFont(f);
     it->setForeground(QColor(QStringLiteral("#00F5A0")));
-    if (m_icons.static_icon) it->setIcon(following(m_icons.static_icon(g, render_size()), render_size()));
+    if (m_icons.static_icon) it->setIcon(following_static(m_icons.static_icon(g, render_size())));
     return it;
 }
 
@@ -167,6 +181,7 @@ void GridController::reload_grid(const library::Games& filtered) {
     for (const QString& gid : QSet<QString>(m_anim_visible_set)) _stop_anim_for_gid(gid);
     m_anim_visible_set.clear();
     if (m_grid) m_grid->clear();
+    m_following.clear();
     m_lazy_queue.assign(filtered.begin(), filtered.end());
     m_lazy_timer.stop();
     _lazy_fill_batch();
@@ -301,7 +316,7 @@ void GridController::_restore_static_icon(const QString& gid) {
     QListWidgetItem* it = _find_item_by_gid(gid);
     library::GamePtr g = lookup ? lookup(gid) : nullptr;
     if (!it || !g || !m_icons.static_icon) return;
-    it->setIcon(following(m_icons.static_icon(*g, render_size()), render_size()));
+    it->setIcon(following_static(m_icons.static_icon(*g, render_size())));
 }
 
 void GridController::stop_all_animations() {
