@@ -12,7 +12,8 @@ ORVAN_BUILD_PACKAGES=(
   libutf8proc-dev libre2-dev libmagick++-dev libsdl2-dev libxtst-dev libxi-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  qt6-qpa-plugins qt6-image-formats-plugins fonts-dejavu-core fonts-noto-color-emoji
+  qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
+  fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
 )
 ORVAN_TEST_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring ffmpeg

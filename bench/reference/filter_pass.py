@@ -11,6 +11,7 @@ import difflib
 import json
 import statistics
 import time
+import unicodedata
 
 SYNONYMS = [
     ("fps", ["shooter", "tir", "gun", "weapon", "war", "battle"]),
@@ -106,9 +107,16 @@ def smart_search_match(g, q):
     return False
 
 
+def name_key(g):
+    """Names sort accent-free first (decomposed, combining marks dropped), then lower-cased."""
+    low = text(g, "name").lower()
+    folded = "".join(c for c in unicodedata.normalize("NFD", low) if not unicodedata.combining(c))
+    return folded, low
+
+
 def sort_key(mode):
     """The key of a sort mode and whether its natural order runs from the largest key."""
-    name = lambda g: text(g, "name").lower()
+    name = name_key
     if mode.startswith("Plus joués"):
         return (lambda g: (number(g, "play_count"), name(g))), True
     if mode.startswith("Derniers joués"):
@@ -178,7 +186,7 @@ def filter_pass(games, search, profile="All", chip="", sort_text="Nom (A→Z)", 
     folders = [g for g in kept if is_folder(g)]
     plain = [g for g in kept if not is_folder(g)]
     plain = sort_games(plain, sort_text, desc)
-    folders = sorted(folders, key=lambda g: text(g, "name").lower(), reverse=desc)
+    folders = sorted(folders, key=name_key, reverse=desc)
     counts = count_chips(games)
     return folders + plain, fallback, counts
 

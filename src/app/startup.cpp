@@ -93,10 +93,12 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     steps.mark("3. processus du moteur web");
     // 7 (resolved early so that the language step can read the preferences).
     const paths::AppPaths app_paths = paths::resolve_paths(os);
-    // 4. Language: no application object yet, so nothing is installed.
+    // 4. Language: no application object yet, so nothing is installed (done again at 13).
+    QString language;
     {
         prefs::PrefsStore store(app_paths.prefs_file);
-        (void)services::apply_language(QString::fromStdString(store.get_string("language", "system")));
+        language = QString::fromStdString(store.get_string("language", "system"));
+        (void)services::apply_language(language);
     }
     steps.mark("4. langue");
     // 5. Safe mode.
@@ -136,12 +138,13 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         own_app = std::make_unique<ui::OrvanApplication>(argc, argv);
         watch_quit_signals(*own_app);
+        // Qt's own texts (buttons, file chooser) in French now that translators can be installed.
+        (void)services::apply_language(language);
         steps.mark("13. objet application");
         // 14. Splash screen.
         ui::SplashScreen splash(app_paths.root_dir,
                                 QString::fromStdString(os.getenv("ORVANTHELIS_LOGO").value_or("")));
-        splash.show();
-        QCoreApplication::processEvents();
+        splash.show_painted();
         steps.mark("14. écran de démarrage");
         if (hooks.on_splash_shown) hooks.on_splash_shown(splash);
         // 15. The main window.
@@ -155,8 +158,8 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
             hooks.make_window ? hooks.make_window() : std::make_unique<ui::OrvanThelis>(ctx);
         steps.mark("15. fenêtre principale construite");
         // 16. Close the splash, show the window in its mode.
-        if (splash.isVisible()) splash.close();
         window->show_in_chosen_mode();
+        if (splash.isVisible()) splash.close();  // after the window: never a gap between the two
         steps.mark("16. fenêtre principale affichée");
         steps.finish();
         lg.info("Fenêtre principale affichée ({})",

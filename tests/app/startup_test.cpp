@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "qt_support/artifacts.h"
@@ -44,12 +47,32 @@ void save_artifact(QWidget& w, const char* name) {
     orvan::testing::save_test_picture(w.grab().toImage(), QString(), QString::fromUtf8(name));
 }
 
+// Calls a function for every event the application delivers while installed.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> f) : m_f(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        m_f(o, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_f;
+};
+
 }  // namespace
 
 TEST(Startup, SafeModeOpensAWindowedMainWindowAfterTheSplash) {
     TestEnv env;
     env.set("ORVANTHELIS_SAFE", "1");
     bool splash_checked = false, window_checked = false;
+    // The splash stays up until the main window shows.
+    QPointer<ui::SplashScreen> splash_seen;
+    std::optional<bool> splash_up_at_window_show;
+    EventWatch show_watch([&](QObject* o, QEvent* e) {
+        if (e->type() == QEvent::Show && qobject_cast<ui::OrvanThelis*>(o) && !splash_up_at_window_show)
+            splash_up_at_window_show = splash_seen && splash_seen->isVisible();
+    });
     app::StartupHooks hooks;
     hooks.on_splash_shown = [&](ui::SplashScreen& s) {
         splash_checked = true;
@@ -58,7 +81,11 @@ TEST(Startup, SafeModeOpensAWindowedMainWindowAfterTheSplash) {
         EXPECT_FALSE(s.has_background_picture());
         EXPECT_EQ(s.logo_label()->text(), QStringLiteral("ORVANTHELIS"));
         EXPECT_EQ(s.status_label()->text(), QStringLiteral("Chargement…"));
+        EXPECT_TRUE(s.painted_on_screen()) << "painted before the main window is built";
+        EXPECT_FALSE(s.testAttribute(Qt::WA_TranslucentBackground)) << "black without a compositor";
         save_artifact(s, "splash_default.png");
+        splash_seen = &s;
+        qApp->installEventFilter(&show_watch);
     };
     hooks.on_window_shown = [&](ui::OrvanThelis& w) {
         window_checked = true;
@@ -73,6 +100,8 @@ TEST(Startup, SafeModeOpensAWindowedMainWindowAfterTheSplash) {
     EXPECT_EQ(run_with(hooks), 0);
     EXPECT_TRUE(splash_checked);
     EXPECT_TRUE(window_checked);
+    if (qApp) qApp->removeEventFilter(&show_watch);
+    EXPECT_EQ(splash_up_at_window_show, std::optional<bool>(true));
     const std::string log = read_text(logs_of(env) / "kestavo.log");
     EXPECT_NE(log.find("main: === OrvanThelis start === (portable=0, root=" + env.work().string() + ", userbase="),
               std::string::npos)

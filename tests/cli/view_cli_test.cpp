@@ -29,9 +29,9 @@ void seed(const TestEnv& env) {
 TEST(CliSearch, RunsTheWindowsFilterPass) {
     TestEnv env;
     seed(env);
-    // Folders first; names by code point of their lower-cased form ("élan" after "zorba").
-    EXPECT_EQ(cli_run({"search"}).out, "f\na\nz\ne\n");
-    EXPECT_EQ(cli_run({"search", "--desc"}).out, "f\ne\nz\na\n");
+    // Folders first; names accent-free as a French reader expects ("élan" among the e's).
+    EXPECT_EQ(cli_run({"search"}).out, "f\na\ne\nz\n");
+    EXPECT_EQ(cli_run({"search", "--desc"}).out, "f\nz\ne\na\n");
     EXPECT_EQ(cli_run({"search", "--chip", "Steam"}).out, "f\na\nz\n");
     EXPECT_EQ(cli_run({"search", "--query", "zorab"}).out, "z\n") << "swapped letters still match";
     EXPECT_EQ(cli_run({"search", "--folder", "f"}).out, "in\n");

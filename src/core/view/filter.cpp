@@ -105,6 +105,21 @@ public:
         }
         return at;
     }
+    // Turns the lower-cased name that starts at `at` (the arena's last text) into the key by
+    // which names sort: an ASCII name is its own key; any other becomes the accent-free folded
+    // name, a NUL and the lower-cased name, so that byte order compares (folded, lower-cased)
+    // as text::name_sort_key orders them.
+    void make_name_key(size_t at, std::string_view name) {
+        bool ascii = true;
+        for (size_t i = at; i < m_buf.size() && ascii; ++i)
+            ascii = static_cast<unsigned char>(m_buf[i]) < 0x80;
+        if (ascii) return;
+        m_buf.resize(at);
+        const text::NameKey key = text::name_sort_key(name);
+        m_buf += key.folded;
+        m_buf.push_back('\0');
+        m_buf += key.lowered;
+    }
     void truncate(size_t at) { m_buf.resize(at); }
     void append_raw(const NameArena& other) { m_buf += other.m_buf; }
     // Valid until the next append.
@@ -121,7 +136,7 @@ struct Kept {
     const GamePtr* ptr = nullptr;
     bool folder = false;
     long long num = 0;                 // the mode's number (see sort_kept)
-    size_t name_at = 0, name_len = 0;  // the lower-cased name in the arena
+    size_t name_at = 0, name_len = 0;  // the name's sort key in the arena
     std::string_view last;             // "Derniers joués": `last_played`
 };
 
@@ -164,12 +179,11 @@ public:
         k.ptr = &g;
         k.folder = folder;
         const bool needs_name = folder || m_mode != SortMode::LastPlayed;
-        if (name_at) {
-            k.name_at = *name_at;
-            k.name_len = m_arena.size() - *name_at;
-        } else if (needs_name) {
+        if (name_at || needs_name) {
             std::string scratch;
-            k.name_at = m_arena.append_lower(detail::text_of(f, f.name, "name", scratch));
+            const std::string_view name = detail::text_of(f, f.name, "name", scratch);
+            k.name_at = name_at ? *name_at : m_arena.append_lower(name);
+            m_arena.make_name_key(k.name_at, name);
             k.name_len = m_arena.size() - k.name_at;
         }
         if (!folder) {

@@ -36,6 +36,109 @@ QString read_resource(const QString& path) {
     return text;
 }
 
+// The colours the rules every theme shares are drawn in.
+struct ThemeColours {
+    const char* text;    // text of pop-ups, tool tips and dialog lists
+    const char* accent;  // "r,g,b" of the theme's accent
+    const char* panel;   // opaque background of pop-ups and tool tips
+};
+
+ThemeColours colours_of(const QString& name) {
+    if (name == QStringLiteral("Rouge")) return {"#FFD6D6", "255,59,59", "rgb(12,8,12)"};
+    if (name == QStringLiteral("Cyber-vert")) return {"#E6FFE6", "119,255,119", "rgb(4,16,4)"};
+    return {"#E6FFF2", "0,245,160", "rgb(4,16,12)"};
+}
+
+// Rules that complete each theme: the pop-up of a combo box (a list under the box, its frame
+// in the theme: the menu-like pop-up stood out in white bands), tool tips, scroll bars, the
+// lists and headers of dialogs, a readable selected grid label, and grid items whose border is as wide in every state, so that neither
+// the pointer nor the selection moves a label. Pop-ups and tool tips are top-level windows with
+// nothing behind them to blend with: they are opaque.
+QString completion_rules(const QString& name) {
+    const ThemeColours c = colours_of(name);
+    QString rules = QStringLiteral(R"(
+QComboBox QAbstractItemView {
+    background: PANEL;
+    color: TEXT;
+    border: 1px solid rgba(ACCENT,0.55);
+    outline: 0;
+    selection-background-color: rgba(ACCENT,0.28);
+    selection-color: #FFFFFF;
+}
+QComboBox QAbstractItemView::item {
+    min-height: 28px;
+    padding: 6px 10px;
+}
+QComboBox {
+    combobox-popup: 0;
+}
+QComboBox QFrame {
+    background: PANEL;
+    border: none;
+}
+QToolTip {
+    color: TEXT;
+    background-color: PANEL;
+    border: 1px solid rgba(ACCENT,0.7);
+    border-radius: 6px;
+    padding: 6px 8px;
+    font-size: 15px;
+    font-weight: 600;
+}
+QScrollBar:vertical {
+    background: rgba(0,0,0,70);
+    width: 12px;
+    margin: 2px;
+    border-radius: 5px;
+}
+QScrollBar:horizontal {
+    background: rgba(0,0,0,70);
+    height: 12px;
+    margin: 2px;
+    border-radius: 5px;
+}
+QScrollBar::handle {
+    background: rgba(ACCENT,0.45);
+    border-radius: 4px;
+    min-height: 32px;
+    min-width: 32px;
+}
+QScrollBar::handle:hover {
+    background: rgba(ACCENT,0.75);
+}
+QScrollBar::add-line, QScrollBar::sub-line {
+    width: 0px;
+    height: 0px;
+}
+QScrollBar::add-page, QScrollBar::sub-page {
+    background: none;
+}
+QDialog QAbstractItemView, QDialog QLineEdit, QDialog QTextEdit, QDialog QPlainTextEdit {
+    background: rgba(0,0,0,110);
+    color: TEXT;
+    selection-background-color: rgba(ACCENT,0.35);
+    selection-color: #FFFFFF;
+}
+QHeaderView::section {
+    background: PANEL;
+    color: TEXT;
+    border: none;
+    border-bottom: 1px solid rgba(ACCENT,0.4);
+    padding: 4px 8px;
+}
+QListWidget::item {
+    border: 2px solid transparent;
+}
+QListWidget::item:selected {
+    border-width: 2px;
+    color: #FFFFFF;
+})");
+    rules.replace(QStringLiteral("PANEL"), QLatin1String(c.panel));
+    rules.replace(QStringLiteral("TEXT"), QLatin1String(c.text));
+    rules.replace(QStringLiteral("ACCENT"), QLatin1String(c.accent));
+    return rules;
+}
+
 }  // namespace
 
 const QStringList& theme_names() {
@@ -48,7 +151,8 @@ QString theme_style_sheet(const QString& name) {
     static const QHash<QString, QString> sheets = [] {
         init_effects_resources();
         QHash<QString, QString> h;
-        for (const QString& n : theme_names()) h.insert(n, read_resource(resource_of(n)));
+        for (const QString& n : theme_names())
+            h.insert(n, read_resource(resource_of(n)) + completion_rules(n));
         return h;
     }();
     const auto it = sheets.constFind(name);
@@ -134,9 +238,15 @@ QWidget* make_overlay(QWidget* window, QWidget* grid, int alpha) {
 
 }  // namespace
 
-QWidget* create_brightness_overlay(QWidget* window, QWidget* grid) {
+QWidget* create_brightness_overlay(QWidget* window, QWidget* grid, QWidget* background) {
     if (!window) return nullptr;
-    return make_overlay(window, grid, 0);
+    QWidget* overlay = make_overlay(window, grid, 0);
+    if (background && background->parentWidget() == window) {
+        // Right above the picture, under every control: only the picture is lightened.
+        overlay->lower();
+        background->lower();
+    }
+    return overlay;
 }
 
 void set_brightness_alpha(QWidget* window, QWidget* grid, QPointer<QWidget>& bg_light,

@@ -37,8 +37,10 @@ void fill_theme_box(QComboBox* box);
 int brightness_overlay_alpha(const QVariant& value);
 QString brightness_style_sheet(int alpha);
 // The overlay: a mouse-transparent child of `window` covering it, fully transparent, stacked
-// directly under `grid` (at the bottom of the window's children when that is not possible).
-QWidget* create_brightness_overlay(QWidget* window, QWidget* grid);
+// directly above `background` (the window's picture) when given, so that it lies under every
+// control; otherwise directly under `grid` (at the bottom of the window's children when that
+// is not possible). A window that lowers its picture again keeps the overlay right above it.
+QWidget* create_brightness_overlay(QWidget* window, QWidget* grid, QWidget* background = nullptr);
 // Sets the overlay's strength; makes a new overlay when `bg_light` no longer exists.
 void set_brightness_alpha(QWidget* window, QWidget* grid, QPointer<QWidget>& bg_light,
                           const QVariant& value);

@@ -147,7 +147,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     steps.mark("8. grille et champ d'étoiles");
 
     // 9. Brightness overlay under the grid.
-    m_bg_light = create_brightness_overlay(this, m_grid);
+    m_bg_light = create_brightness_overlay(this, m_grid, m_bg_label);
     m_grid->bg_light = m_bg_light;
     steps.mark("9. voile de luminosité");
 

@@ -1,5 +1,7 @@
 #include "ui/shell/splash_screen.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -8,6 +10,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "core/utils/paths.h"
@@ -29,20 +33,47 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0.0, QColor(QStringLiteral("#1a1a2e")));
-        g.setColorAt(0.5, QColor(QStringLiteral("#16213e")));
-        g.setColorAt(1.0, QColor(QStringLiteral("#0f3460")));
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 18, 18);
-        p.fillPath(path, g);
-    }
+    void paintEvent(QPaintEvent*) override;
 };
 
+void paint_gradient(QWidget* w) {
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(w->rect().topLeft(), w->rect().bottomRight());
+    g.setColorAt(0.0, QColor(QStringLiteral("#1a1a2e")));
+    g.setColorAt(0.5, QColor(QStringLiteral("#16213e")));
+    g.setColorAt(1.0, QColor(QStringLiteral("#0f3460")));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(w->rect()), 18, 18);
+    p.fillPath(path, g);
+}
+
+void GradientLabel::paintEvent(QPaintEvent*) {
+    paint_gradient(this);
+}
+
 }  // namespace
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+    paint_gradient(this);  // under the picture, and wherever the picture does not reach
+    if (windowHandle() && windowHandle()->isExposed()) m_painted_on_screen = true;
+}
+
+void SplashScreen::show_painted(int max_wait_ms) {
+    m_painted_on_screen = false;
+    show();
+    raise();
+    repaint();
+    // The window system maps the window and asks for its first frame a little later: wait for
+    // that frame (bounded), so the splash is on screen before the long steps that follow.
+    QElapsedTimer t;
+    t.start();
+    while (!m_painted_on_screen && t.elapsed() < max_wait_ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!m_painted_on_screen) QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+}
 
 SplashScreen::SplashScreen(const std::filesystem::path& root_dir, const QString& logo_env) {
     build(root_dir, logo_env);
@@ -55,8 +86,13 @@ SplashScreen::SplashScreen() {
 
 void SplashScreen::build(const std::filesystem::path& root_dir, const QString& logo_env) {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque with rounded corners cut by a mask: a translucent window shows black wherever no
+    // compositor blends it, and it is the first thing the user sees.
+    setAttribute(Qt::WA_TranslucentBackground, false);
     setFixedSize(kSide, kSide);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, kSide, kSide), 18, 18);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 24);

@@ -22,6 +22,14 @@ public:
     // True when a logo picture was found (false: the text "ORVANTHELIS").
     bool has_logo_picture() const { return m_has_logo; }
 
+    // Shows the splash and returns once its first frame is on screen (at most `max_wait_ms`).
+    void show_painted(int max_wait_ms = 1000);
+    // True once a frame was painted while the window was exposed.
+    bool painted_on_screen() const { return m_painted_on_screen; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void build(const std::filesystem::path& root_dir, const QString& logo_env);
 
@@ -30,6 +38,7 @@ private:
     QLabel* m_status = nullptr;
     bool m_has_picture = false;
     bool m_has_logo = false;
+    bool m_painted_on_screen = false;
 };
 
 }  // namespace orvan::ui

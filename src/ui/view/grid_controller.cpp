@@ -3,6 +3,8 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QFont>
+#include <QIconEngine>
+#include <QPainter>
 #include <QMediaPlayer>
 #include <QMovie>
 #include <QUrl>
@@ -33,6 +35,55 @@ bool is_video_suffix(const QString& s) {
     return s == QStringLiteral(".mp4") || s == QStringLiteral(".webm");
 }
 
+// An icon that is drawn at whatever size the view asks for. A plain pixmap icon is never
+// enlarged, so after a zoom past the size it was rendered at it would stay small until the
+// grid is rebuilt; this one follows the grid's icon size at once.
+class FollowingIconEngine : public QIconEngine {
+public:
+    explicit FollowingIconEngine(QPixmap pm) : m_pm(std::move(pm)) {}
+    QIconEngine* clone() const override { return new FollowingIconEngine(m_pm); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return m_pm.isNull() ? QSize() : m_pm.size().scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize want = actualSize(size, mode, state);
+        if (want.isEmpty() || want == m_pm.size()) return m_pm;
+        if (m_scaled.size() != want)
+            m_scaled = m_pm.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return m_scaled;
+    }
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const QPixmap pm = pixmap(rect.size() * p->device()->devicePixelRatioF(), mode, state);
+        QRect r(QPoint(), pm.size() / p->device()->devicePixelRatioF());
+        r.moveCenter(rect.center());
+        p->drawPixmap(r, pm);
+    }
+
+private:
+    QPixmap m_pm;
+    QPixmap m_scaled;  // the last size asked for (the grid asks for one size at a time)
+};
+
+// The rendered icon, made to follow the grid's icon size.
+QIcon following(const QIcon& icon, int size) {
+    const QPixmap pm = icon.pixmap(QSize(size, size));
+    return pm.isNull() ? icon : QIcon(new FollowingIconEngine(pm));
+}
+
+}  // namespace
+
+// Entries that share a static icon share its following icon too (one engine, one scaled copy).
+QIcon GridController::following_static(const QIcon& icon) {
+    const qint64 key = icon.cacheKey();
+    auto it = m_following.constFind(key);
+    if (it != m_following.constEnd() && it->first.cacheKey() == key) return it->second;
+    const QIcon out = following(icon, render_size());
+    m_following.insert(key, {icon, out});
+    return out;
+}
+
+namespace {
+
 }  // namespace
 
 GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
@@ -61,7 +112,7 @@ void GridController::ensure_video_pool() {
             if (!it) return;
             const QImage img = frame.toImage();
             if (img.isNull()) return;
-            if (m_icons.frame_icon) it->setIcon(m_icons.frame_icon(QPixmap::fromImage(img), render_size()));
+            if (m_icons.frame_icon) it->setIcon(following(m_icons.frame_icon(QPixmap::fromImage(img), render_size()), render_size()));
         });
     }
 }
@@ -102,7 +153,7 @@ QString GridController::tooltip_for(const library::GameRecord& g) {
            qs(library::fmt_play_time(pt));
 }
 
-QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) const {
+QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) {
     auto* it = new QListWidgetItem();
     const QString label = label_for(g);
     it->setText(show_labels ? label : QString());
@@ -114,7 +165,7 @@ QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool sh
     f.setPointSize(12);
     it->setFont(f);
     it->setForeground(QColor(QStringLiteral("#00F5A0")));
-    if (m_icons.static_icon) it->setIcon(m_icons.static_icon(g, render_size()));
+    if (m_icons.static_icon) it->setIcon(following_static(m_icons.static_icon(g, render_size())));
     return it;
 }
 
@@ -131,6 +182,7 @@ void GridController::reload_grid(const library::Games& filtered) {
     m_anim_visible_set.clear();
     m_items.clear();
     if (m_grid) m_grid->clear();
+    m_following.clear();
     m_lazy_queue.assign(filtered.begin(), filtered.end());
     m_lazy_timer.stop();
     _lazy_fill_batch();
@@ -223,7 +275,7 @@ void GridController::_start_anim_for_gid(const QString& gid) {
             const QPixmap frame = movie->currentPixmap();
             if (frame.isNull()) return;
             QListWidgetItem* it = _find_item_by_gid(gid);
-            if (it && m_icons.frame_icon) it->setIcon(m_icons.frame_icon(frame, render_size()));
+            if (it && m_icons.frame_icon) it->setIcon(following(m_icons.frame_icon(frame, render_size()), render_size()));
         });
         if (auto* old = m_gif_movies.take(gid)) {
             old->stop();
@@ -267,7 +319,7 @@ void GridController::_restore_static_icon(const QString& gid) {
     QListWidgetItem* it = _find_item_by_gid(gid);
     library::GamePtr g = lookup ? lookup(gid) : nullptr;
     if (!it || !g || !m_icons.static_icon) return;
-    it->setIcon(m_icons.static_icon(*g, render_size()));
+    it->setIcon(following_static(m_icons.static_icon(*g, render_size())));
 }
 
 void GridController::stop_all_animations() {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/library/game_record.h"
 
@@ -90,7 +91,8 @@ private:
         QAudioOutput* audio = nullptr;
         QString gid;
     };
-    QListWidgetItem* make_item(const library::GameRecord& g, bool show_labels) const;
+    QListWidgetItem* make_item(const library::GameRecord& g, bool show_labels);
+    QIcon following_static(const QIcon& icon);
     void ensure_video_pool();
     void queue_emit_visible();
 
@@ -103,6 +105,8 @@ private:
     QSet<QString> m_anim_visible_set;
     QHash<QString, QMovie*> m_gif_movies;
     std::array<VideoSlot, _MAX_VIDEO_PLAYERS> m_video_pool;
+    // Static icon (by cache key, kept alive) → the icon the items show, until the next reload.
+    QHash<qint64, std::pair<QIcon, QIcon>> m_following;
 };
 
 }  // namespace orvan::ui

@@ -375,6 +375,10 @@ void LayoutController::_restore_prefs() {
 }
 
 bool LayoutController::_manual_save_layout() {
+    return save_layout(true);
+}
+
+bool LayoutController::save_layout(bool announce) {
     ++m_saves_attempted;
     Json p = m_prefs._load_prefs();
     p["icon_px"] = current_icon_px();
@@ -387,7 +391,7 @@ bool LayoutController::_manual_save_layout() {
     if (m_w.theme_box) p["theme"] = m_w.theme_box->currentText().toStdString();
     const files::WriteResult saved = m_prefs.write(p);
     if (saved) {
-        set_status(QStringLiteral("Organisation enregistrée."));
+        if (announce) set_status(QStringLiteral("Organisation enregistrée."));
         return true;
     }
     m_prompts.warning(m_w.window, app_title(),
@@ -428,7 +432,8 @@ bool LayoutController::autosave_pending() const {
 
 void LayoutController::_auto_save_now() {
     try {
-        if (_manual_save_layout()) set_status(QStringLiteral("Modifications enregistrées."));
+        // Silent: nearly every click asks for it, and the status line keeps the real messages.
+        save_layout(false);
     } catch (...) {
         logger().exception("Auto-save échoué");
     }

@@ -136,6 +136,8 @@ public slots:
     void _on_bound_change();
 
 private:
+    // Writes the layout keys; `announce` puts "Organisation enregistrée." in the status line.
+    bool save_layout(bool announce);
     void connect_layout_controls();
     void remove_inserted_spacers();
     void set_status(const QString& text);

@@ -301,6 +301,35 @@ TEST_F(FilterPass, SortsAreStableInBothDirections) {
     }
 }
 
+TEST_F(FilterPass, NamesSortAccentFreeThenByCodePointThenLibraryOrder) {
+    games = {
+        rec("a", "Zorba", "Steam"),          rec("b", "Échecs", "Steam"),
+        rec("c", "Émulateur", "Steam"),      rec("d", "échecs", "Steam"),
+        rec("e", "Echecs", "Steam"),         rec("f", "E\xcc\x81" "checs", "Steam"),  // decomposed
+        rec("g", "ecole", "Steam"),          folder("fz", "Zed"),
+        folder("fe", "Éditions"),            folder("fd", "Dossier"),
+    };
+    // All four "echecs" tie on the accent-free key; the lower-cased names' code points break
+    // the tie ("echecs" < "e\u0301checs" < "échecs"), then library order ("Échecs", "échecs").
+    const Ids asc = {"e", "f", "b", "d", "g", "c", "a"};
+    struct Case {
+        const char* search;
+        bool desc;
+        Ids expected;
+    } cases[] = {
+        {"", false, {"fd", "fe", "fz", "e", "f", "b", "d", "g", "c", "a"}},
+        {"", true, {"fz", "fe", "fd", "a", "c", "g", "b", "d", "f", "e"}},
+        {"steam", false, asc},  // names lower-cased for the search, then keyed for the sort
+    };
+    for (const auto& c : cases) {
+        FilterInputs in;
+        in.search = c.search;
+        in.sort_desc = c.desc;
+        EXPECT_EQ(ids(filter_pass(games, in).filtered), c.expected)
+            << '"' << c.search << '"' << (c.desc ? " desc" : "");
+    }
+}
+
 // A library large enough to be filtered in runs side by side, against the pass written out
 // record by record with the per-record rules.
 TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {

@@ -47,12 +47,15 @@ TEST_F(ThemeTest, ThreeThemesInSelectorOrderAndThelisForUnknownNames) {
         thelis.startsWith(QStringLiteral("QWidget {\n    background: transparent;\n"
                                          "    color:#CFFFEF;")));
     EXPECT_TRUE(thelis.contains(QStringLiteral("QLabel#logo {\n    color:#00F5A0;")));
-    EXPECT_TRUE(thelis.endsWith(QStringLiteral("QFormLayout > * {\n    min-height: 28px;\n}")));
+    EXPECT_TRUE(thelis.contains(QStringLiteral("QFormLayout > * {\n    min-height: 28px;\n}")));
+    // Every theme is complete: pop-ups, tool tips, scroll bars, dialog lists, the selected label.
+    for (const QString& sheet : {thelis, rouge, cyber})
+        for (const char* rule : {"QComboBox QAbstractItemView {", "QComboBox QFrame {", "QToolTip {",
+                                 "QScrollBar::handle {", "QHeaderView::section {", "QDialog QAbstractItemView"})
+            EXPECT_TRUE(sheet.contains(QLatin1String(rule))) << rule;
+    EXPECT_TRUE(rouge.contains(QStringLiteral("rgba(255,59,59,0.45)"))) << "in the theme's own colours";
     EXPECT_TRUE(rouge.contains(QStringLiteral("color:#FF3B3B;")));
     EXPECT_TRUE(cyber.contains(QStringLiteral("font-family:Consolas,Segoe UI,Arial;")));
-    EXPECT_EQ(thelis.count(QLatin1Char('{')), 32);
-    EXPECT_EQ(rouge.count(QLatin1Char('{')), 17);
-    EXPECT_EQ(cyber.count(QLatin1Char('{')), 16);
     EXPECT_EQ(theme_style_sheet(QStringLiteral("rouge")), thelis);  // names are exact
     EXPECT_EQ(theme_style_sheet(QString()), thelis);
 }

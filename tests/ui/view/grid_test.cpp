@@ -1,11 +1,14 @@
 // Grid items, right clicks, drops and the animation pool.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "core/library/game_record.h"
+#include "ui/effects/themes.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 
@@ -94,4 +97,100 @@ TEST(GridAnimations, AtMostFourVideosPlayAndMissingFilesNeverAnimate) {
     ctl.pause_animations();
     EXPECT_EQ(ctl.playing_videos(), 0);
     EXPECT_TRUE(ctl.anim_visible_set().isEmpty());
+}
+
+namespace {
+// A grid of `n` entries whose static icons are solid red squares of the rendered size.
+struct RedGrid {
+    ui::GameList grid;
+    library::Games games;
+    GridController ctl{&grid, [] {
+                           ui::GridIcons icons;
+                           icons.static_icon = [](const library::GameRecord&, int size) {
+                               QPixmap pm(size, size);
+                               pm.fill(Qt::red);
+                               return QIcon(pm);
+                           };
+                           return icons;
+                       }()};
+    explicit RedGrid(int n) {
+        for (int i = 0; i < n; ++i)
+            games.push_back(rec({{"id", "g" + std::to_string(i)}, {"name", "Zorba"}, {"platform", "Steam"}}));
+        grid.resize(900, 700);
+        ctl.reload_grid(games);
+        grid.show();
+    }
+    void zoom(int px) {  // what the window's zoom does to both
+        grid.set_icon_px(px);
+        ctl.set_icon_px(px);
+    }
+    // Width of the red run across the middle of the first item's icon, as painted.
+    int painted_icon_width() {
+        QApplication::processEvents();
+        const QImage img = grid.viewport()->grab().toImage();
+        const QRect cell = grid.visualItemRect(grid.item(0));
+        const int y = cell.top() + grid.iconSize().height() / 2 + 4;
+        int width = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (img.pixelColor(x, y) == QColor(Qt::red)) ++width;
+        return width;
+    }
+};
+}  // namespace
+
+// Icons are rendered once at max(128, icon_px); a zoom past that size must still draw them at the
+// new size at once, without a rebuild of the grid.
+TEST(GridZoom, IconsFollowTheIconSizeAtOnce) {
+    RedGrid g(3);
+    EXPECT_EQ(g.painted_icon_width(), 150);
+    for (int px : {166, 280, 102, 150}) {
+        g.zoom(px);
+        EXPECT_EQ(g.painted_icon_width(), px) << px;
+        EXPECT_EQ(g.grid.item(0)->icon().pixmap(g.grid.iconSize()).size(), g.grid.iconSize()) << px;
+    }
+}
+
+namespace {
+class OptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+}  // namespace
+
+// Under the pointer (and when selected) an item's label keeps the rectangle it had, in every
+// theme: a thicker border on hover used to take room from the text, dropping its second line.
+TEST(GridHover, TheLabelKeepsItsLayoutInEveryTheme) {
+    for (const QString& theme : ui::theme_names()) {
+        QWidget window;
+        window.setStyleSheet(ui::compose_theme(theme, 16, {}));
+        auto* grid = new ui::GameList(&window);
+        window.resize(900, 700);
+        grid->resize(900, 700);
+        GridController ctl(grid, ui::GridIcons{});
+        ctl.labels_shown = [] { return true; };
+        ctl.reload_grid({rec({{"id", "a"}, {"name", "Zorba"}, {"platform", "Steam"}})});
+        window.show();
+        QApplication::processEvents();
+        OptionDelegate d;
+        QStyleOptionViewItem opt;
+        opt.initFrom(grid->viewport());
+        opt.decorationSize = grid->iconSize();
+        opt.decorationPosition = QStyleOptionViewItem::Top;
+        opt.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        opt.features |= QStyleOptionViewItem::WrapText;
+        d.initStyleOption(&opt, grid->model()->index(0, 0));
+        opt.rect = grid->visualItemRect(grid->item(0));
+        opt.state = QStyle::State_Enabled | QStyle::State_Active;
+        const auto text_rect = [&](QStyle::State extra) {
+            QStyleOptionViewItem o(opt);
+            o.state |= extra;
+            return grid->style()->subElementRect(QStyle::SE_ItemViewItemText, &o, grid);
+        };
+        const QRect plain = text_rect({});
+        EXPECT_EQ(text_rect(QStyle::State_MouseOver), plain) << theme.toStdString();
+        EXPECT_EQ(text_rect(QStyle::State_Selected), plain) << theme.toStdString();
+        EXPECT_EQ(text_rect(QStyle::State_Selected | QStyle::State_MouseOver), plain) << theme.toStdString();
+        EXPECT_GE(plain.height(), 2 * QFontMetrics(opt.font).lineSpacing())
+            << theme.toStdString() << ": both lines of the label fit";
+    }
 }

@@ -502,9 +502,13 @@ TEST(LayoutSave, KeysAreWrittenOthersKeptAndAFailedWriteIsShown) {
                        {"chip_filter", "fav"},
                        {"theme", "Thelis"}}));
 
-    // The autosave says so in its own words.
+    // The autosave writes the same keys silently: the status line keeps what it showed.
+    f.status->setText(QStringLiteral("Jeu lancé."));
+    f.search->setText(QStringLiteral("Zorba"));
     f.ctl->_auto_save_now();
-    EXPECT_EQ(f.status->text(), QStringLiteral("Modifications enregistrées."));
+    EXPECT_EQ(f.status->text(), QStringLiteral("Jeu lancé."));
+    EXPECT_EQ(f.saved().value("search", ""), "Zorba");
+    f.search->setText(QStringLiteral("Élan"));
 
     // prefs.json cannot be replaced: a warning, false, the status line untouched.
     fs::remove(f.prefs_file);
@@ -533,7 +537,8 @@ TEST(LayoutAutosave, ABurstOfChangesGivesOneWriteHalfASecondAfterTheLast) {
     EXPECT_EQ(f.ctl->saves_attempted(), 1);
     EXPECT_GE(since_last.elapsed(), 500 - 25) << "not before half a second after the last change";
     EXPECT_EQ(f.saved().value("search", ""), "z4");
-    EXPECT_EQ(f.status->text(), QStringLiteral("Modifications enregistrées."));
+    EXPECT_NE(f.status->text(), QStringLiteral("Modifications enregistrées.")) << "autosaves are silent";
+    EXPECT_NE(f.status->text(), QStringLiteral("Organisation enregistrée."));
     QTest::qWait(700);
     EXPECT_EQ(f.ctl->saves_attempted(), 1) << "one write for the whole burst";
 

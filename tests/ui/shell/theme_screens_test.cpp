@@ -1,0 +1,108 @@
+// The main window in each theme with an open combo-box pop-up and a tool tip, at two screen
+// sizes, saved to the artifacts; pop-ups and tool tips follow the theme.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QTest>
+#include <QToolTip>
+#include <QFontInfo>
+
+#include "qt_support/artifacts.h"
+#include "ui/effects/themes.h"
+#include "window_fixture.h"
+
+using namespace orvan;
+
+namespace {
+
+int luminance(const QColor& c) {
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+QWidget* shown_tool_tip() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ThemeScreens, PopUpsAndToolTipsFollowEveryTheme) {
+    orvan::testing::WindowFixture fx;
+    const std::filesystem::path bg = fx.env.work() / "fond.png";
+    {
+        QImage img(1920, 1080, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 1920, 1080);
+        g.setColorAt(0, QColor(10, 30, 60));
+        g.setColorAt(1, QColor(60, 10, 40));
+        p.fillRect(img.rect(), g);
+        p.end();
+        ASSERT_TRUE(img.save(QString::fromStdString(bg.string())));
+    }
+    library::Games lib;
+    for (int i = 0; i < 12; ++i)
+        lib.push_back(library::make_record({.id = "g" + std::to_string(i),
+                                            .name = (i % 2 ? "Échecs " : "Zorba ") + std::to_string(i),
+                                            .platform = i % 3 ? "Steam" : "GOG",
+                                            .command = "C:/Jeux/j.exe"}));
+    auto w = fx.open(lib, bg);
+    struct Case {
+        QString theme;
+        int brightness;
+    };
+    const Case cases[] = {{QStringLiteral("Thelis"), 0},
+                          {QStringLiteral("Rouge"), 60},
+                          {QStringLiteral("Cyber-vert"), 0}};
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        w->resize(size);
+        w->show();
+        for (const Case& c : cases) {
+            const std::string what = c.theme.toStdString() + " " + std::to_string(size.width());
+            w->theme_box()->setCurrentText(c.theme);
+            w->set_brightness_alpha(c.brightness);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+            QTest::qWait(150);  // the grid's first batches
+            w->grid()->setCurrentRow(1);
+
+            QComboBox* box = w->sort_box();
+            box->showPopup();
+            QWidget* popup = box->view()->window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+            QListWidget* grid = w->grid();
+            const QRect cell = grid->visualItemRect(grid->item(0));
+            QToolTip::showText(grid->viewport()->mapToGlobal(cell.center()), grid->item(0)->toolTip(),
+                               grid->viewport());
+            QWidget* tip = shown_tool_tip();
+            ASSERT_NE(tip, nullptr) << what;
+            QApplication::processEvents();
+
+            // Pop-up and tool tip are dark like the theme, not white bands or default yellow.
+            const QImage popup_img = popup->grab().toImage();
+            EXPECT_LT(luminance(popup_img.pixelColor(4, popup_img.height() - 3)), 80) << what;
+            EXPECT_LT(luminance(popup_img.pixelColor(4, popup_img.height() / 2)), 80) << what;
+            const QImage tip_img = tip->grab().toImage();
+            EXPECT_LT(luminance(tip_img.pixelColor(tip_img.width() / 2, 3)), 80) << what;
+            EXPECT_GE(QFontInfo(tip->font()).pixelSize(), 14) << what << ": readable tool tip";
+
+            QPixmap shot = w->grab();
+            {
+                QPainter p(&shot);
+                p.drawPixmap(w->mapFromGlobal(popup->mapToGlobal(QPoint())), popup->grab());
+                p.drawPixmap(w->mapFromGlobal(tip->mapToGlobal(QPoint())), tip->grab());
+            }
+            const QString file = QStringLiteral("theme_window_%1_%2x%3.png")
+                                     .arg(c.theme.toLower())
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(orvan::testing::save_test_picture(shot.toImage(), QStringLiteral("themes"), file)) << what;
+            box->hidePopup();
+            QToolTip::hideText();
+        }
+    }
+}
