@@ -21,6 +21,7 @@
 #include "core/options/system.h"
 #include "platform/os.h"
 #include "services/media/media_files.h"
+#include "ui/gamepad/manette_tab.h"
 #include "ui/off_ui_thread.h"
 #include "ui/options/icones_tab.h"
 #include "ui/options/plateformes_tab.h"
@@ -116,6 +117,8 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
+    // Every tab's title stays in sight: the window is as wide as the row of tabs needs.
+    m_tabs->setUsesScrollButtons(false);
     root->addWidget(m_tabs, 1);
     m_tabs->addTab(build_general(prefs), QStringLiteral("Général"));
     m_tabs->addTab(build_system(), QStringLiteral("Système"));
@@ -140,11 +143,13 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void OptionsDialog::add_gamepad_tab(const Json&) {
-    // The "Manette" tab (ManetteTab of the gamepad settings) is inserted here, between
-    // "Icônes & Médias" and "À propos": build it, load it from the preferences, give it
-    // m_ctx.host.apply_pad_settings_live as its live-apply callback when there is one, add it
-    // as "Manette" and set m_pad_apply_to_prefs to its apply_to_prefs.
+void OptionsDialog::add_gamepad_tab(const Json& prefs) {
+    auto* tab = new ManetteTab(m_prompts, this);
+    tab->load_from_prefs(&prefs);
+    if (m_ctx.host.apply_pad_settings_live) tab->set_live_apply_callback(m_ctx.host.apply_pad_settings_live);
+    m_manette = tab;
+    m_tabs->addTab(tab, QStringLiteral("Manette"));
+    m_pad_apply_to_prefs = [tab](Json& p) { p = tab->apply_to_prefs(p); };
 }
 
 // ---- Général ------------------------------------------------------------------------------

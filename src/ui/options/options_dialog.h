@@ -1,7 +1,8 @@
 #pragma once
 // The options window: general behaviour, system information, display (saved and applied on
-// every change), the scanned platforms, icon quality and the about page. Made for one
-// opening; OK stores the rest, Cancel keeps what was already applied. UI thread only.
+// every change), the scanned platforms, icon quality, the gamepad mouse (applied live) and the
+// about page. Made for one opening; OK stores the rest, Cancel keeps what was already applied.
+// UI thread only.
 
 #include <QDialog>
 #include <QString>
@@ -25,6 +26,7 @@ class QTabWidget;
 namespace orvan::ui {
 
 class IconesTab;
+class ManetteTab;
 class PlateformesTab;
 class Prompts;
 
@@ -92,6 +94,7 @@ public:
     QPushButton* reset_button() const { return m_reset; }
     PlateformesTab* plateformes_tab() const { return m_plateformes; }
     IconesTab* icones_tab() const { return m_icones; }
+    ManetteTab* manette_tab() const { return m_manette; }
     QPushButton* tutorial_button() const { return m_tutorial; }
     QPushButton* release_notes_button() const { return m_notes; }
     const QString& pending_tray_icon() const { return m_pending_icon; }
@@ -138,6 +141,7 @@ private:
     QPushButton* m_reset = nullptr;
     PlateformesTab* m_plateformes = nullptr;
     IconesTab* m_icones = nullptr;
+    ManetteTab* m_manette = nullptr;
     QPushButton* m_tutorial = nullptr;
     QPushButton* m_notes = nullptr;
 };

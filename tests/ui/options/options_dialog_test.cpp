@@ -28,6 +28,8 @@
 #include "support/sysinfo_fixtures.h"
 #include "support/test_env.h"
 #include "ui/effects/themes.h"
+#include "ui/gamepad/manette_tab.h"
+#include "ui/gamepad/pad_controller.h"
 #include "ui/options/icones_tab.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/plateformes_tab.h"
@@ -137,7 +139,9 @@ TEST(OptionsDialog, EveryTabIsFilledFromThePreferencesAndOpeningSavesNothing) {
         tabs << d->tabs()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("Général"), QStringLiteral("Système"),
                                  QStringLiteral("Affichage de OrvanThelis"), QStringLiteral("Plateformes"),
-                                 QStringLiteral("Icônes & Médias"), QStringLiteral("À propos")}));
+                                 QStringLiteral("Icônes & Médias"), QStringLiteral("Manette"),
+                                 QStringLiteral("À propos")}));
+    EXPECT_EQ(d->tabs()->widget(5), d->manette_tab());
     // Général
     EXPECT_FALSE(d->autostart_check()->isChecked());
     EXPECT_TRUE(d->close_minimize_radio()->isChecked());
@@ -449,6 +453,61 @@ TEST(OptionsDialog, TheMainWindowsOptionsButtonOpensIt) {
     ASSERT_TRUE(w.grid()->bg_light);
     EXPECT_EQ(w.grid()->bg_light->styleSheet(), QStringLiteral("background-color: rgba(255,255,255,100);"));
     EXPECT_FALSE(f.prefs().contains("brightness_alpha")) << "Cancel stores no brightness";
+}
+
+// The gamepad tab applies through the window: its eleven keys are stored a quarter of a second
+// after opening, even when cancelled, and a running worker is restarted once per burst.
+TEST(OptionsDialog, TheGamepadTabAppliesLiveThroughTheWindowAndOkStoresItsKeys) {
+    OptionsFixture f;
+    f.write_prefs(R"({"theme": "Rouge"})");
+    ui::AppContext ctx;
+    ctx.paths = f.p;
+    ctx.safe_mode = true;
+    ctx.prompts = std::make_shared<orvan::testing::ScriptedPrompts>();
+    ui::OrvanThelis w(ctx);
+    w.toggle_pad_mouse();
+    ASSERT_TRUE(w.pad_controller()->worker());
+    const int started = w.pad_controller()->workers_started();
+    const std::vector<std::string> pad_keys = {
+        "pad_mouse_autostart", "pad_controller_index", "pad_sensitivity", "pad_accel_power",
+        "pad_deadzone", "pad_use_right_prec", "pad_precision_scale", "pad_invert_y",
+        "pad_scroll_per_trigger", "pad_poll_hz", "pad_pause_inactive"};
+    int after_open = -1, after_burst = -1;
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->manette_tab(), nullptr);
+        QTest::qWait(ui::ManetteTab::LIVE_APPLY_MS + 150);
+        after_open = w.pad_controller()->workers_started();
+        // Twelve to fifteen in steps of one half: one application, after the last step.
+        for (int i = 0; i < 6; ++i) d->manette_tab()->sensitivity_box()->stepUp();
+        QTest::qWait(ui::ManetteTab::LIVE_APPLY_MS + 150);
+        after_burst = w.pad_controller()->workers_started();
+        d->reject();
+    });
+    w.open_options();
+    EXPECT_EQ(after_open, started + 1) << "the keys as shown are applied once after opening";
+    EXPECT_EQ(after_burst, started + 2);
+    Json s = f.prefs();
+    for (const auto& key : pad_keys) EXPECT_TRUE(s.contains(key)) << key << " survives Cancel";
+    EXPECT_EQ(s["pad_sensitivity"], 15.0);
+    EXPECT_EQ(s["theme"], "Rouge");
+    ASSERT_TRUE(w.pad_controller()->worker());
+    EXPECT_EQ(w.pad_controller()->worker()->settings().sensitivity, 15.0);
+
+    // OK writes the tab's keys with the rest and hands them to the window.
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        d->manette_tab()->live_box()->setChecked(false);
+        d->manette_tab()->poll_box()->setValue(500);
+        d->accept();
+    });
+    w.open_options();
+    s = f.prefs();
+    EXPECT_EQ(s["pad_poll_hz"], 500);
+    EXPECT_EQ(w.pad_controller()->worker()->settings().poll_hz, 500);
+    w.toggle_pad_mouse();
 }
 
 // Every tab, themed as the window shows it, alone and over screens of 1280×800 and 1920×1080.
