@@ -194,8 +194,11 @@ QWidget* OptionsDialog::build_general(const Json& prefs) {
     m_force_fullscreen = check(QStringLiteral("Toujours démarrer en mode plein écran"), page);
     m_force_fullscreen->setChecked(truthy_or(prefs, "force_fullscreen_startup", true));
     form->addRow(m_force_fullscreen);
-    // The button "Voir les raccourcis clavier (F1)" (a ShortcutsDialog, tool window on top)
-    // goes here, once the shortcut help window is built in.
+    if (m_ctx.host.show_shortcuts) {
+        m_shortcuts = new QPushButton(QStringLiteral("Voir les raccourcis clavier (F1)"), page);
+        form->addRow(m_shortcuts);
+        connect(m_shortcuts, &QPushButton::clicked, this, guard([this] { m_ctx.host.show_shortcuts(); }));
+    }
 
     auto* icon_row = new QHBoxLayout();
     m_tray_label = new ElidingLabel(page);

@@ -37,6 +37,8 @@ struct OptionsHost {
     std::function<void(const json::Json& prefs)> apply_pad_settings_live;
     std::function<void()> apply_tray_icon;
     std::function<void()> open_tutorial;
+    // Runs the window's keyboard-shortcut help above the options until it is closed.
+    std::function<void()> show_shortcuts;
 };
 
 struct OptionsContext {
@@ -76,6 +78,7 @@ public:
     QSlider* brightness_slider() const { return m_brightness; }
     QCheckBox* lock_fullscreen_check() const { return m_lock_fullscreen; }
     QCheckBox* force_fullscreen_check() const { return m_force_fullscreen; }
+    QPushButton* shortcuts_button() const { return m_shortcuts; }
     QLabel* tray_icon_label() const { return m_tray_label; }
     QPushButton* tray_choose_button() const { return m_tray_choose; }
     QPushButton* tray_reset_button() const { return m_tray_reset; }
@@ -123,6 +126,7 @@ private:
     QSlider* m_brightness = nullptr;
     QCheckBox* m_lock_fullscreen = nullptr;
     QCheckBox* m_force_fullscreen = nullptr;
+    QPushButton* m_shortcuts = nullptr;
     QLabel* m_tray_label = nullptr;
     QPushButton* m_tray_choose = nullptr;
     QPushButton* m_tray_reset = nullptr;

@@ -16,6 +16,7 @@ void OrvanThelis::open_options() {
         if (m_lifecycle) m_lifecycle->_apply_tray_icon();
     };
     ctx.host.open_tutorial = [this] { _open_tutorial(); };
+    ctx.host.show_shortcuts = [this] { run_shortcuts(); };
     ctx.host.apply_pad_settings_live = [this](const json::Json& prefs) { _apply_pad_settings_live(prefs); };
     open_options_dialog(std::move(ctx), this);
 }

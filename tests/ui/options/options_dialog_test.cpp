@@ -35,6 +35,7 @@
 #include "ui/options/plateformes_tab.h"
 #include "ui/options/reset_dialog.h"
 #include "ui/shell/orvanthelis.h"
+#include "ui/shell/shortcuts_dialog.h"
 #include "ui/steam/steam_settings_dialog.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,7 @@ struct OptionsFixture {
                 calls.push_back("tray:" + prefs().value("tray_icon_path", std::string("?")));
             };
             ctx.host.open_tutorial = [this] { calls.push_back("tutorial"); };
+            ctx.host.show_shortcuts = [this] { calls.push_back("shortcuts"); };
         }
         return ctx;
     }
@@ -299,6 +301,7 @@ TEST(OptionsDialog, WithoutAWindowNothingIsCalledAndAFailedAutostartIsSaid) {
     OptionsFixture f;
     auto d = f.open(/*with_host=*/false);
     EXPECT_EQ(d->tutorial_button(), nullptr) << "no tutorial to open without the window";
+    EXPECT_EQ(d->shortcuts_button(), nullptr) << "no shortcut help without the window";
     d->brightness_slider()->setValue(10);
     d->scale_combo()->setCurrentIndex(3);
     EXPECT_EQ(f.prefs()["ui_scale_percent"], 150);
@@ -453,6 +456,49 @@ TEST(OptionsDialog, TheMainWindowsOptionsButtonOpensIt) {
     ASSERT_TRUE(w.grid()->bg_light);
     EXPECT_EQ(w.grid()->bg_light->styleSheet(), QStringLiteral("background-color: rgba(255,255,255,100);"));
     EXPECT_FALSE(f.prefs().contains("brightness_alpha")) << "Cancel stores no brightness";
+}
+
+// The general tab's button runs the window's own help window above the options, where it can be
+// used and closed; afterwards F1 shows that same window again, without modality.
+TEST(OptionsDialog, TheShortcutsButtonRunsTheWindowsHelpAboveTheOptions) {
+    OptionsFixture f;
+    ui::AppContext ctx;
+    ctx.paths = f.p;
+    ctx.safe_mode = true;
+    ctx.prompts = std::make_shared<orvan::testing::ScriptedPrompts>();
+    ui::OrvanThelis w(ctx);
+    w.show_shortcuts();  // already open from F1 before the options
+    QPointer<ui::ShortcutsDialog> kept = w.shortcuts_dialog();
+    ASSERT_TRUE(kept);
+    bool ran_on_top = false, closed = false;
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->shortcuts_button(), nullptr);
+        EXPECT_EQ(d->shortcuts_button()->text(), QStringLiteral("Voir les raccourcis clavier (F1)"));
+        std::function<void()> wait_for_help = [&] {
+            auto* help = qobject_cast<ui::ShortcutsDialog*>(QApplication::activeModalWidget());
+            if (!help) return QTimer::singleShot(5, wait_for_help);
+            ran_on_top = help == kept && help->isVisible() &&
+                         help->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            // A click through the window system: a window blocked by the options would drop it.
+            for (auto* b : help->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Fermer")) QTest::mouseClick(b, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, wait_for_help);
+        QTest::mouseClick(d->shortcuts_button(), Qt::LeftButton);
+        closed = kept && !kept->isVisible();
+        EXPECT_TRUE(d->isVisible()) << "the options stay open";
+        d->reject();
+    });
+    w.open_options();
+    EXPECT_TRUE(ran_on_top);
+    EXPECT_TRUE(closed) << "its Fermer button closed it";
+    w.show_shortcuts();
+    EXPECT_EQ(w.shortcuts_dialog(), kept.data()) << "the window keeps one help window";
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(kept->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(kept->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 // The gamepad tab applies through the window: its eleven keys are stored a quarter of a second
