@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -128,6 +129,7 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
     m_plateformes->load_from_prefs(prefs);
     m_tabs->addTab(m_plateformes, QStringLiteral("Plateformes"));
     m_icones = new IconesTab(this);
+    m_icones->set_maintenance_host([this] { return maintenance_host(); });
     try {
         m_icones->load_from_prefs(prefs);
     } catch (const std::exception& e) {
@@ -294,8 +296,19 @@ QWidget* OptionsDialog::build_display(const Json& prefs) {
     m_focus = check(QStringLiteral("Montrer nettement le focus clavier"), page);
     form->addRow(m_contrast);
     form->addRow(m_focus);
-    // The group box "Maintenance" ("Cache : inconnu", "Analyser le cache",
-    // "Nettoyer & dédupliquer (tout)") goes here, with the cache maintenance.
+    auto* maintenance = new QGroupBox(QStringLiteral("Maintenance"), page);
+    auto* mv = new QVBoxLayout(maintenance);
+    m_cache_label = new QLabel(QStringLiteral("Cache : inconnu"), maintenance);
+    m_cache_label->setWordWrap(true);
+    m_analyse = new QPushButton(QStringLiteral("Analyser le cache"), maintenance);
+    // "&&": a plain ampersand, no mnemonic.
+    m_clean_all = new QPushButton(QStringLiteral("Nettoyer && dédupliquer (tout)"), maintenance);
+    mv->addWidget(m_cache_label);
+    mv->addWidget(m_analyse);
+    mv->addWidget(m_clean_all);
+    form->addRow(maintenance);
+    connect(m_analyse, &QPushButton::clicked, this, guard([this] { analyse_cache(); }));
+    connect(m_clean_all, &QPushButton::clicked, this, guard([this] { clean_and_deduplicate_all(); }));
     m_reset = new QPushButton(QStringLiteral("Réinitialiser le logiciel…"), page);
     form->addRow(m_reset);
     connect(m_reset, &QPushButton::clicked, this, guard([this] { open_reset_dialog(); }));
@@ -357,6 +370,29 @@ void OptionsDialog::save_display_prefs() {
         if (m_ctx.host.apply_display_prefs) m_ctx.host.apply_display_prefs();
     } catch (const std::exception& e) {
         logger().warning("Préférences d'affichage non enregistrées: {}", e.what());
+    }
+}
+
+MaintenanceHost OptionsDialog::maintenance_host() {
+    MaintenanceHost h = m_ctx.host.maintenance_host ? m_ctx.host.maintenance_host() : MaintenanceHost{};
+    if (!m_ctx.host.maintenance_host) h.paths = m_ctx.paths;
+    h.parent = this;
+    h.prompts = &m_prompts;
+    return h;
+}
+
+void OptionsDialog::analyse_cache() { m_cache_label->setText(analyse_cache_line(m_ctx.paths)); }
+
+void OptionsDialog::clean_and_deduplicate_all() {
+    // One run at a time: the progress dialog blocks the buttons only once it shows.
+    m_clean_all->setEnabled(false);
+    try {
+        ui::clean_and_deduplicate_all(
+            maintenance_host(), [this](const QString& line) { m_cache_label->setText(line); },
+            [this] { m_clean_all->setEnabled(true); });
+    } catch (const std::exception& e) {
+        m_clean_all->setEnabled(true);
+        m_prompts.warning(this, app_title(), QStringLiteral("Nettoyage complet impossible : ") + qs(e.what()));
     }
 }
 

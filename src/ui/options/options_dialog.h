@@ -1,6 +1,6 @@
 #pragma once
 // The options window: general behaviour, system information, display (saved and applied on
-// every change), the scanned platforms, icon quality, the gamepad mouse (applied live) and the
+// every change) with the cache maintenance, the scanned platforms, icon quality, the gamepad mouse (applied live) and the
 // about page. Made for one opening; OK stores the rest, Cancel keeps what was already applied.
 // UI thread only.
 
@@ -11,6 +11,7 @@
 #include "core/utils/json.h"
 #include "core/utils/paths.h"
 #include "core/utils/prefs.h"
+#include "ui/maintenance/maintenance_actions.h"
 #include "ui/steam/steam_settings_dialog.h"
 
 class QButtonGroup;
@@ -37,6 +38,9 @@ struct OptionsHost {
     std::function<void(const json::Json& prefs)> apply_pad_settings_live;
     std::function<void()> apply_tray_icon;
     std::function<void()> open_tutorial;
+    // The window as host of the cache maintenance (its library gets the re-pointed icons);
+    // without it the maintenance runs on the folders alone.
+    std::function<MaintenanceHost()> maintenance_host;
     // Runs the window's keyboard-shortcut help above the options until it is closed.
     std::function<void()> show_shortcuts;
 };
@@ -68,6 +72,11 @@ public:
     void reset_tray_icon();
     // Opens the reset dialog; the release notes.
     void open_reset_dialog();
+    // "Analyser le cache" and "Nettoyer & dédupliquer (tout)".
+    void analyse_cache();
+    void clean_and_deduplicate_all();
+    // What the maintenance runs against: the window's host, its boxes shown over this dialog.
+    MaintenanceHost maintenance_host();
     void show_release_notes();
 
     // Widgets (tests drive them).
@@ -94,6 +103,9 @@ public:
     QComboBox* scale_combo() const { return m_scale; }
     QCheckBox* contrast_check() const { return m_contrast; }
     QCheckBox* focus_check() const { return m_focus; }
+    QLabel* cache_label() const { return m_cache_label; }
+    QPushButton* analyse_button() const { return m_analyse; }
+    QPushButton* clean_all_button() const { return m_clean_all; }
     QPushButton* reset_button() const { return m_reset; }
     PlateformesTab* plateformes_tab() const { return m_plateformes; }
     IconesTab* icones_tab() const { return m_icones; }
@@ -142,6 +154,9 @@ private:
     QComboBox* m_scale = nullptr;
     QCheckBox* m_contrast = nullptr;
     QCheckBox* m_focus = nullptr;
+    QLabel* m_cache_label = nullptr;
+    QPushButton* m_analyse = nullptr;
+    QPushButton* m_clean_all = nullptr;
     QPushButton* m_reset = nullptr;
     PlateformesTab* m_plateformes = nullptr;
     IconesTab* m_icones = nullptr;

@@ -21,6 +21,7 @@
 
 #include "core/utils/json.h"
 #include "core/utils/prefs.h"
+#include "services/maintenance/cache_maintenance.h"
 #include "qt_support/artifacts.h"
 #include "qt_support/scripted_prompts.h"
 #include "support/memory_credentials.h"
@@ -456,6 +457,77 @@ TEST(OptionsDialog, TheMainWindowsOptionsButtonOpensIt) {
     ASSERT_TRUE(w.grid()->bg_light);
     EXPECT_EQ(w.grid()->bg_light->styleSheet(), QStringLiteral("background-color: rgba(255,255,255,100);"));
     EXPECT_FALSE(f.prefs().contains("brightness_alpha")) << "Cancel stores no brightness";
+}
+
+// The display tab's maintenance group and the icons tab's web de-duplication, through their
+// buttons over a small cache: logs, one thumbnail, two equal web files and two pictures one
+// average-hash bit apart.
+TEST(OptionsDialog, TheMaintenanceButtonsAnalyseCleanAndDeduplicateTheFixtureCache) {
+    OptionsFixture f;
+    const std::string half_mib(512 * 1024, 'w');
+    orvan::testing::write_text(f.p.logs_dir / "kestavo.log", std::string(1024, 'l'));
+    orvan::testing::write_text(f.p.logs_dir / "kestavo.jsonl", std::string(1024, 'j'));
+    orvan::testing::write_text(f.p.cache_dir / "thumb.png", std::string(1024 * 1024, 't'));
+    orvan::testing::write_text(f.p.web_icon_dir / "a.bin", half_mib);
+    orvan::testing::write_text(f.p.web_icon_dir / "B.bin", half_mib);
+    auto d = f.open();
+    auto wait_box = [&](size_t n) { return QTest::qWaitFor([&] { return f.prompts.shown.size() >= n; }, 10000); };
+
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Cache : inconnu"));
+    EXPECT_EQ(d->clean_all_button()->text(), QStringLiteral("Nettoyer && dédupliquer (tout)")) << "shown with its ampersand";
+    QTest::mouseClick(d->analyse_button(), Qt::LeftButton);
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Icônes: 1.0 Mo | Icônes web: 1.0 Mo  —  Total: 2.0 Mo"));
+
+    QTest::mouseClick(d->clean_all_button(), Qt::LeftButton);
+    EXPECT_FALSE(d->clean_all_button()->isEnabled()) << "one run at a time";
+    ASSERT_TRUE(wait_box(1));
+    EXPECT_EQ(f.prompts.shown[0].kind + "|" + f.prompts.shown[0].title + "|" + f.prompts.shown[0].text,
+              "information|OrvanThelis|Nettoyage complet terminé.\nLogs/Cache : 3 fichiers traités\n"
+              "Doublons cache : 0/0 supprimés\nDoublons web : 1/2 supprimés\nEspace total récupéré : 1.5 Mo");
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Icônes: 0.0 Mo | Icônes web: 0.5 Mo  —  Total: 0.5 Mo"));
+    EXPECT_TRUE(d->clean_all_button()->isEnabled());
+    EXPECT_EQ(orvan::testing::read_text(f.p.logs_dir / "kestavo.log"), "") << "emptied, not deleted";
+    EXPECT_FALSE(fs::exists(f.p.logs_dir / "kestavo.jsonl"));
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "a.bin"));
+    EXPECT_FALSE(fs::exists(f.p.web_icon_dir / "B.bin"));
+
+    // Left half black, right half white; the large copy has one more white cell of the 8 × 8
+    // reduction, so its hash is one bit away.
+    auto picture = [](int side, bool extra_cell) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.fillRect(side / 2, 0, side / 2, side, Qt::white);
+        if (extra_cell) p.fillRect(0, 0, side / 8, side / 8, Qt::white);
+        return img;
+    };
+    ASSERT_TRUE(picture(64, false).save(QString::fromStdString((f.p.web_icon_dir / "small.png").string())));
+    ASSERT_TRUE(picture(128, true).save(QString::fromStdString((f.p.web_icon_dir / "large.png").string())));
+    auto* icons = d->icones_tab();
+    ASSERT_TRUE(icons->dedup_button()->isVisibleTo(icons));
+    EXPECT_EQ(icons->dedup_button()->text(), QStringLiteral("Dédoublonner les icônes Web…"));
+    d->tabs()->setCurrentWidget(icons);
+    const struct {
+        int limit;
+        const char* text;
+    } runs[] = {
+        {0, "Dédoublonnage visuel terminé.\nSupprimés: 0\nEspace libéré: 0.00 Mo"},  // strict: both kept
+        {1, "Dédoublonnage visuel terminé.\nSupprimés: 1\nEspace libéré: 0.00 Mo"},  // the smaller picture goes
+    };
+    size_t boxes = f.prompts.shown.size();
+    for (const auto& run : runs) {
+        icons->hamming_spin()->setValue(run.limit);
+        QTest::mouseClick(icons->dedup_button(), Qt::LeftButton);
+        ASSERT_TRUE(wait_box(++boxes));
+        EXPECT_EQ(f.prompts.shown.back().kind + "|" + f.prompts.shown.back().title + "|" + f.prompts.shown.back().text,
+                  std::string("information|Icônes Web|") + run.text);
+        EXPECT_EQ(services::maintenance::dedup_hamming_max(), run.limit) << "the button applies the limit first";
+    }
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "large.png"));
+    EXPECT_FALSE(fs::exists(f.p.web_icon_dir / "small.png"));
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "a.bin"));
+    services::maintenance::set_dedup_hamming_max(Json(4));
+    EXPECT_EQ(f.prefs_text(), "") << "the maintenance stores no preference";
 }
 
 // The general tab's button runs the window's own help window above the options, where it can be
