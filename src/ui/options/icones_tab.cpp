@@ -10,7 +10,9 @@
 #include <stdexcept>
 
 #include "core/discovery/providers.h"
+#include "services/maintenance/cache_maintenance.h"
 #include "services/media/enhance.h"
+#include "ui/prompts.h"
 #include "ui/shell/orvan_application.h"
 
 namespace orvan::ui {
@@ -83,9 +85,11 @@ IconesTab::IconesTab(QWidget* parent) : QWidget(parent) {
 
     m_apply = new QPushButton(QStringLiteral("Appliquer maintenant (sans fermer)"), this);
     form->addRow(m_apply);
-    // The button "Dédoublonner les icônes Web…" joins this form, on its own row under
-    // m_apply, with the web-icon de-duplication of the cache maintenance.
+    m_dedup = new QPushButton(QStringLiteral("Dédoublonner les icônes Web…"), this);
+    m_dedup->hide();  // until there is a place to run it
+    form->addRow(m_dedup);
     connect(m_apply, &QPushButton::clicked, this, guard([this] { apply_live(); }));
+    connect(m_dedup, &QPushButton::clicked, this, guard([this] { deduplicate_web_icons(); }));
 }
 
 void IconesTab::load_from_prefs(const Json& prefs) {
@@ -114,8 +118,38 @@ void IconesTab::apply_live() {
         services::set_media_quality(m_min_height->value(), m_sharpen->isChecked());
     } catch (...) {
     }
-    // The visual limit goes to the cache maintenance's default (set_dedup_hamming_max) here
-    // once that is built in; until then it takes effect through the stored preference.
+    try {
+        services::maintenance::set_dedup_hamming_max(Json(m_hamming->value()));
+    } catch (...) {
+    }
+}
+
+void IconesTab::set_maintenance_host(std::function<MaintenanceHost()> host) {
+    m_maintenance_host = std::move(host);
+    m_dedup->setVisible(static_cast<bool>(m_maintenance_host));
+}
+
+void IconesTab::deduplicate_web_icons() {
+    if (!m_maintenance_host) return;
+    apply_live();
+    const MaintenanceHost host = m_maintenance_host();
+    Prompts* prompts = host.prompts;
+    const QString title = QStringLiteral("Icônes Web");
+    m_dedup->setEnabled(false);  // one run at a time
+    try {
+        ui::deduplicate_web_icons(host, true, m_hamming->value(),
+                                  [this, prompts, title](const services::maintenance::DedupResult& r) {
+                                      m_dedup->setEnabled(true);
+                                      prompts->information(
+                                          this, title,
+                                          QStringLiteral("Dédoublonnage visuel terminé.\nSupprimés: %1\nEspace libéré: %2 Mo")
+                                              .arg(r.removed)
+                                              .arg(r.freed_mb, 0, 'f', 2));
+                                  });
+    } catch (const std::exception& e) {
+        m_dedup->setEnabled(true);
+        prompts->information(this, title, QStringLiteral("Le dédoublonnage a échoué : ") + QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace orvan::ui

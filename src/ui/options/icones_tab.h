@@ -3,8 +3,10 @@
 // the visual de-duplication of web icons. UI thread only.
 
 #include <QWidget>
+#include <functional>
 
 #include "core/utils/json.h"
+#include "ui/maintenance/maintenance_actions.h"
 
 class QCheckBox;
 class QPushButton;
@@ -25,17 +27,25 @@ public:
     void apply_to_prefs(json::Json& prefs) const;
     // Hands the values to the media component and the cache maintenance; stores nothing.
     void apply_live();
+    // "Dédoublonner les icônes Web…": apply_live, then the web-icon de-duplication with the
+    // visual pass and the spin box's limit, then its box "Icônes Web".
+    void deduplicate_web_icons();
+    // Where the de-duplication runs; the button shows once it is set.
+    void set_maintenance_host(std::function<MaintenanceHost()> host);
 
     QSpinBox* min_height_spin() const { return m_min_height; }
     QCheckBox* sharpen_check() const { return m_sharpen; }
     QSpinBox* hamming_spin() const { return m_hamming; }
     QPushButton* apply_button() const { return m_apply; }
+    QPushButton* dedup_button() const { return m_dedup; }
 
 private:
     QSpinBox* m_min_height = nullptr;
     QCheckBox* m_sharpen = nullptr;
     QSpinBox* m_hamming = nullptr;
     QPushButton* m_apply = nullptr;
+    QPushButton* m_dedup = nullptr;
+    std::function<MaintenanceHost()> m_maintenance_host;
 };
 
 }  // namespace orvan::ui

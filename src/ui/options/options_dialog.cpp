@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "core/options/system.h"
 #include "platform/os.h"
 #include "services/media/media_files.h"
+#include "ui/gamepad/manette_tab.h"
 #include "ui/off_ui_thread.h"
 #include "ui/options/icones_tab.h"
 #include "ui/options/plateformes_tab.h"
@@ -116,6 +118,8 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
+    // Every tab's title stays in sight: the window is as wide as the row of tabs needs.
+    m_tabs->setUsesScrollButtons(false);
     root->addWidget(m_tabs, 1);
     m_tabs->addTab(build_general(prefs), QStringLiteral("Général"));
     m_tabs->addTab(build_system(), QStringLiteral("Système"));
@@ -125,6 +129,7 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
     m_plateformes->load_from_prefs(prefs);
     m_tabs->addTab(m_plateformes, QStringLiteral("Plateformes"));
     m_icones = new IconesTab(this);
+    m_icones->set_maintenance_host([this] { return maintenance_host(); });
     try {
         m_icones->load_from_prefs(prefs);
     } catch (const std::exception& e) {
@@ -140,11 +145,13 @@ OptionsDialog::OptionsDialog(OptionsContext ctx, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void OptionsDialog::add_gamepad_tab(const Json&) {
-    // The "Manette" tab (ManetteTab of the gamepad settings) is inserted here, between
-    // "Icônes & Médias" and "À propos": build it, load it from the preferences, give it
-    // m_ctx.host.apply_pad_settings_live as its live-apply callback when there is one, add it
-    // as "Manette" and set m_pad_apply_to_prefs to its apply_to_prefs.
+void OptionsDialog::add_gamepad_tab(const Json& prefs) {
+    auto* tab = new ManetteTab(m_prompts, this);
+    tab->load_from_prefs(&prefs);
+    if (m_ctx.host.apply_pad_settings_live) tab->set_live_apply_callback(m_ctx.host.apply_pad_settings_live);
+    m_manette = tab;
+    m_tabs->addTab(tab, QStringLiteral("Manette"));
+    m_pad_apply_to_prefs = [tab](Json& p) { p = tab->apply_to_prefs(p); };
 }
 
 // ---- Général ------------------------------------------------------------------------------
@@ -189,8 +196,11 @@ QWidget* OptionsDialog::build_general(const Json& prefs) {
     m_force_fullscreen = check(QStringLiteral("Toujours démarrer en mode plein écran"), page);
     m_force_fullscreen->setChecked(truthy_or(prefs, "force_fullscreen_startup", true));
     form->addRow(m_force_fullscreen);
-    // The button "Voir les raccourcis clavier (F1)" (a ShortcutsDialog, tool window on top)
-    // goes here, once the shortcut help window is built in.
+    if (m_ctx.host.show_shortcuts) {
+        m_shortcuts = new QPushButton(QStringLiteral("Voir les raccourcis clavier (F1)"), page);
+        form->addRow(m_shortcuts);
+        connect(m_shortcuts, &QPushButton::clicked, this, guard([this] { m_ctx.host.show_shortcuts(); }));
+    }
 
     auto* icon_row = new QHBoxLayout();
     m_tray_label = new ElidingLabel(page);
@@ -286,8 +296,19 @@ QWidget* OptionsDialog::build_display(const Json& prefs) {
     m_focus = check(QStringLiteral("Montrer nettement le focus clavier"), page);
     form->addRow(m_contrast);
     form->addRow(m_focus);
-    // The group box "Maintenance" ("Cache : inconnu", "Analyser le cache",
-    // "Nettoyer & dédupliquer (tout)") goes here, with the cache maintenance.
+    auto* maintenance = new QGroupBox(QStringLiteral("Maintenance"), page);
+    auto* mv = new QVBoxLayout(maintenance);
+    m_cache_label = new QLabel(QStringLiteral("Cache : inconnu"), maintenance);
+    m_cache_label->setWordWrap(true);
+    m_analyse = new QPushButton(QStringLiteral("Analyser le cache"), maintenance);
+    // "&&": a plain ampersand, no mnemonic.
+    m_clean_all = new QPushButton(QStringLiteral("Nettoyer && dédupliquer (tout)"), maintenance);
+    mv->addWidget(m_cache_label);
+    mv->addWidget(m_analyse);
+    mv->addWidget(m_clean_all);
+    form->addRow(maintenance);
+    connect(m_analyse, &QPushButton::clicked, this, guard([this] { analyse_cache(); }));
+    connect(m_clean_all, &QPushButton::clicked, this, guard([this] { clean_and_deduplicate_all(); }));
     m_reset = new QPushButton(QStringLiteral("Réinitialiser le logiciel…"), page);
     form->addRow(m_reset);
     connect(m_reset, &QPushButton::clicked, this, guard([this] { open_reset_dialog(); }));
@@ -349,6 +370,29 @@ void OptionsDialog::save_display_prefs() {
         if (m_ctx.host.apply_display_prefs) m_ctx.host.apply_display_prefs();
     } catch (const std::exception& e) {
         logger().warning("Préférences d'affichage non enregistrées: {}", e.what());
+    }
+}
+
+MaintenanceHost OptionsDialog::maintenance_host() {
+    MaintenanceHost h = m_ctx.host.maintenance_host ? m_ctx.host.maintenance_host() : MaintenanceHost{};
+    if (!m_ctx.host.maintenance_host) h.paths = m_ctx.paths;
+    h.parent = this;
+    h.prompts = &m_prompts;
+    return h;
+}
+
+void OptionsDialog::analyse_cache() { m_cache_label->setText(analyse_cache_line(m_ctx.paths)); }
+
+void OptionsDialog::clean_and_deduplicate_all() {
+    // One run at a time: the progress dialog blocks the buttons only once it shows.
+    m_clean_all->setEnabled(false);
+    try {
+        ui::clean_and_deduplicate_all(
+            maintenance_host(), [this](const QString& line) { m_cache_label->setText(line); },
+            [this] { m_clean_all->setEnabled(true); });
+    } catch (const std::exception& e) {
+        m_clean_all->setEnabled(true);
+        m_prompts.warning(this, app_title(), QStringLiteral("Nettoyage complet impossible : ") + qs(e.what()));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The options window: general behaviour, system information, display (saved and applied on
-// every change), the scanned platforms, icon quality and the about page. Made for one
-// opening; OK stores the rest, Cancel keeps what was already applied. UI thread only.
+// every change) with the cache maintenance, the scanned platforms, icon quality, the gamepad mouse (applied live) and the
+// about page. Made for one opening; OK stores the rest, Cancel keeps what was already applied.
+// UI thread only.
 
 #include <QDialog>
 #include <QString>
@@ -10,6 +11,7 @@
 #include "core/utils/json.h"
 #include "core/utils/paths.h"
 #include "core/utils/prefs.h"
+#include "ui/maintenance/maintenance_actions.h"
 #include "ui/steam/steam_settings_dialog.h"
 
 class QButtonGroup;
@@ -25,6 +27,7 @@ class QTabWidget;
 namespace orvan::ui {
 
 class IconesTab;
+class ManetteTab;
 class PlateformesTab;
 class Prompts;
 
@@ -35,6 +38,11 @@ struct OptionsHost {
     std::function<void(const json::Json& prefs)> apply_pad_settings_live;
     std::function<void()> apply_tray_icon;
     std::function<void()> open_tutorial;
+    // The window as host of the cache maintenance (its library gets the re-pointed icons);
+    // without it the maintenance runs on the folders alone.
+    std::function<MaintenanceHost()> maintenance_host;
+    // Runs the window's keyboard-shortcut help above the options until it is closed.
+    std::function<void()> show_shortcuts;
 };
 
 struct OptionsContext {
@@ -64,6 +72,11 @@ public:
     void reset_tray_icon();
     // Opens the reset dialog; the release notes.
     void open_reset_dialog();
+    // "Analyser le cache" and "Nettoyer & dédupliquer (tout)".
+    void analyse_cache();
+    void clean_and_deduplicate_all();
+    // What the maintenance runs against: the window's host, its boxes shown over this dialog.
+    MaintenanceHost maintenance_host();
     void show_release_notes();
 
     // Widgets (tests drive them).
@@ -74,6 +87,7 @@ public:
     QSlider* brightness_slider() const { return m_brightness; }
     QCheckBox* lock_fullscreen_check() const { return m_lock_fullscreen; }
     QCheckBox* force_fullscreen_check() const { return m_force_fullscreen; }
+    QPushButton* shortcuts_button() const { return m_shortcuts; }
     QLabel* tray_icon_label() const { return m_tray_label; }
     QPushButton* tray_choose_button() const { return m_tray_choose; }
     QPushButton* tray_reset_button() const { return m_tray_reset; }
@@ -89,9 +103,13 @@ public:
     QComboBox* scale_combo() const { return m_scale; }
     QCheckBox* contrast_check() const { return m_contrast; }
     QCheckBox* focus_check() const { return m_focus; }
+    QLabel* cache_label() const { return m_cache_label; }
+    QPushButton* analyse_button() const { return m_analyse; }
+    QPushButton* clean_all_button() const { return m_clean_all; }
     QPushButton* reset_button() const { return m_reset; }
     PlateformesTab* plateformes_tab() const { return m_plateformes; }
     IconesTab* icones_tab() const { return m_icones; }
+    ManetteTab* manette_tab() const { return m_manette; }
     QPushButton* tutorial_button() const { return m_tutorial; }
     QPushButton* release_notes_button() const { return m_notes; }
     const QString& pending_tray_icon() const { return m_pending_icon; }
@@ -120,6 +138,7 @@ private:
     QSlider* m_brightness = nullptr;
     QCheckBox* m_lock_fullscreen = nullptr;
     QCheckBox* m_force_fullscreen = nullptr;
+    QPushButton* m_shortcuts = nullptr;
     QLabel* m_tray_label = nullptr;
     QPushButton* m_tray_choose = nullptr;
     QPushButton* m_tray_reset = nullptr;
@@ -135,9 +154,13 @@ private:
     QComboBox* m_scale = nullptr;
     QCheckBox* m_contrast = nullptr;
     QCheckBox* m_focus = nullptr;
+    QLabel* m_cache_label = nullptr;
+    QPushButton* m_analyse = nullptr;
+    QPushButton* m_clean_all = nullptr;
     QPushButton* m_reset = nullptr;
     PlateformesTab* m_plateformes = nullptr;
     IconesTab* m_icones = nullptr;
+    ManetteTab* m_manette = nullptr;
     QPushButton* m_tutorial = nullptr;
     QPushButton* m_notes = nullptr;
 };

@@ -132,6 +132,9 @@ public:
     void delete_selected();
     void toggle_favorite();
     void show_shortcuts();
+    // The same help window, run above a modal window (the options) until it is closed: shown
+    // without modality it would be blocked by that window and could not be closed.
+    void run_shortcuts();
     ShortcutsDialog* shortcuts_dialog() const { return m_shortcuts; }
     void show_properties();
     void verify_broken_entries();

@@ -1,5 +1,6 @@
 // The main window's side of the options dialog: what the dialog may ask of the window.
 
+#include "ui/maintenance/maintenance_actions.h"
 #include "ui/options/options_dialog.h"
 #include "ui/shell/orvanthelis.h"
 #include "ui/shell/window_lifecycle.h"
@@ -16,6 +17,9 @@ void OrvanThelis::open_options() {
         if (m_lifecycle) m_lifecycle->_apply_tray_icon();
     };
     ctx.host.open_tutorial = [this] { _open_tutorial(); };
+    ctx.host.maintenance_host = [this] { return host_of(*this); };
+    ctx.host.show_shortcuts = [this] { run_shortcuts(); };
+    ctx.host.apply_pad_settings_live = [this](const json::Json& prefs) { _apply_pad_settings_live(prefs); };
     open_options_dialog(std::move(ctx), this);
 }
 

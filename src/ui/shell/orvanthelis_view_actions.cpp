@@ -86,6 +86,24 @@ void OrvanThelis::show_shortcuts() {
     }
 }
 
+void OrvanThelis::run_shortcuts() {
+    try {
+        if (!m_shortcuts) m_shortcuts = new ShortcutsDialog(this);
+        QPointer<ShortcutsDialog> dialog = m_shortcuts;
+        // Modality and the on-top hint take hold when the window is shown: one already open
+        // from F1 is shown anew, then goes back to a plain tool window.
+        dialog->hide();
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->exec();  // shows, raises and activates it
+        if (!dialog) return;
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    } catch (const std::exception& e) {
+        std::printf("Erreur run_shortcuts: %s\n", e.what());
+    }
+}
+
 void OrvanThelis::_deduplicate_library() {
     try {
         (void)library::_deduplicate_library(m_library);  // its commit refills and filters

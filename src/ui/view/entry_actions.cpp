@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "core/library/entry_ops.h"
+#include "core/library/history.h"
 #include "core/library/manual_add.h"
+#include "core/logging/log.h"
 #include "core/utils/clock.h"
 #include "ui/prompts.h"
 #include "ui/view/folder_actions.h"
@@ -145,6 +147,12 @@ void EntryActions::delete_selected() {
         r = library::delete_selected(games, ids);
         return std::nullopt;
     });
+    // A bulk delete can be undone from the kept versions: the file still holds the entries.
+    if (r.removed() > 1)
+        if (const std::string error = library::history::keep_version(m_ctx.library->store().file(),
+                                                                     library::history::Reason::Delete);
+            !error.empty())
+            log::get("ui.view").warning("Version de la bibliothèque non conservée: {}", error);
     // The folder being shown went with the selection: back to the root.
     if (const auto& shown = m_ctx.view->current_folder();
         shown && std::find(r.removed_ids.begin(), r.removed_ids.end(), *shown) != r.removed_ids.end())

@@ -21,6 +21,7 @@
 
 #include "core/utils/json.h"
 #include "core/utils/prefs.h"
+#include "services/maintenance/cache_maintenance.h"
 #include "qt_support/artifacts.h"
 #include "qt_support/scripted_prompts.h"
 #include "support/memory_credentials.h"
@@ -28,11 +29,14 @@
 #include "support/sysinfo_fixtures.h"
 #include "support/test_env.h"
 #include "ui/effects/themes.h"
+#include "ui/gamepad/manette_tab.h"
+#include "ui/gamepad/pad_controller.h"
 #include "ui/options/icones_tab.h"
 #include "ui/options/options_dialog.h"
 #include "ui/options/plateformes_tab.h"
 #include "ui/options/reset_dialog.h"
 #include "ui/shell/orvanthelis.h"
+#include "ui/shell/shortcuts_dialog.h"
 #include "ui/steam/steam_settings_dialog.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +96,7 @@ struct OptionsFixture {
                 calls.push_back("tray:" + prefs().value("tray_icon_path", std::string("?")));
             };
             ctx.host.open_tutorial = [this] { calls.push_back("tutorial"); };
+            ctx.host.show_shortcuts = [this] { calls.push_back("shortcuts"); };
         }
         return ctx;
     }
@@ -137,7 +142,9 @@ TEST(OptionsDialog, EveryTabIsFilledFromThePreferencesAndOpeningSavesNothing) {
         tabs << d->tabs()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("Général"), QStringLiteral("Système"),
                                  QStringLiteral("Affichage de OrvanThelis"), QStringLiteral("Plateformes"),
-                                 QStringLiteral("Icônes & Médias"), QStringLiteral("À propos")}));
+                                 QStringLiteral("Icônes & Médias"), QStringLiteral("Manette"),
+                                 QStringLiteral("À propos")}));
+    EXPECT_EQ(d->tabs()->widget(5), d->manette_tab());
     // Général
     EXPECT_FALSE(d->autostart_check()->isChecked());
     EXPECT_TRUE(d->close_minimize_radio()->isChecked());
@@ -295,6 +302,7 @@ TEST(OptionsDialog, WithoutAWindowNothingIsCalledAndAFailedAutostartIsSaid) {
     OptionsFixture f;
     auto d = f.open(/*with_host=*/false);
     EXPECT_EQ(d->tutorial_button(), nullptr) << "no tutorial to open without the window";
+    EXPECT_EQ(d->shortcuts_button(), nullptr) << "no shortcut help without the window";
     d->brightness_slider()->setValue(10);
     d->scale_combo()->setCurrentIndex(3);
     EXPECT_EQ(f.prefs()["ui_scale_percent"], 150);
@@ -449,6 +457,175 @@ TEST(OptionsDialog, TheMainWindowsOptionsButtonOpensIt) {
     ASSERT_TRUE(w.grid()->bg_light);
     EXPECT_EQ(w.grid()->bg_light->styleSheet(), QStringLiteral("background-color: rgba(255,255,255,100);"));
     EXPECT_FALSE(f.prefs().contains("brightness_alpha")) << "Cancel stores no brightness";
+}
+
+// The display tab's maintenance group and the icons tab's web de-duplication, through their
+// buttons over a small cache: logs, one thumbnail, two equal web files and two pictures one
+// average-hash bit apart.
+TEST(OptionsDialog, TheMaintenanceButtonsAnalyseCleanAndDeduplicateTheFixtureCache) {
+    OptionsFixture f;
+    const std::string half_mib(512 * 1024, 'w');
+    orvan::testing::write_text(f.p.logs_dir / "kestavo.log", std::string(1024, 'l'));
+    orvan::testing::write_text(f.p.logs_dir / "kestavo.jsonl", std::string(1024, 'j'));
+    orvan::testing::write_text(f.p.cache_dir / "thumb.png", std::string(1024 * 1024, 't'));
+    orvan::testing::write_text(f.p.web_icon_dir / "a.bin", half_mib);
+    orvan::testing::write_text(f.p.web_icon_dir / "B.bin", half_mib);
+    auto d = f.open();
+    auto wait_box = [&](size_t n) { return QTest::qWaitFor([&] { return f.prompts.shown.size() >= n; }, 10000); };
+
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Cache : inconnu"));
+    EXPECT_EQ(d->clean_all_button()->text(), QStringLiteral("Nettoyer && dédupliquer (tout)")) << "shown with its ampersand";
+    QTest::mouseClick(d->analyse_button(), Qt::LeftButton);
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Icônes: 1.0 Mo | Icônes web: 1.0 Mo  —  Total: 2.0 Mo"));
+
+    QTest::mouseClick(d->clean_all_button(), Qt::LeftButton);
+    EXPECT_FALSE(d->clean_all_button()->isEnabled()) << "one run at a time";
+    ASSERT_TRUE(wait_box(1));
+    EXPECT_EQ(f.prompts.shown[0].kind + "|" + f.prompts.shown[0].title + "|" + f.prompts.shown[0].text,
+              "information|OrvanThelis|Nettoyage complet terminé.\nLogs/Cache : 3 fichiers traités\n"
+              "Doublons cache : 0/0 supprimés\nDoublons web : 1/2 supprimés\nEspace total récupéré : 1.5 Mo");
+    EXPECT_EQ(d->cache_label()->text(), QStringLiteral("Icônes: 0.0 Mo | Icônes web: 0.5 Mo  —  Total: 0.5 Mo"));
+    EXPECT_TRUE(d->clean_all_button()->isEnabled());
+    EXPECT_EQ(orvan::testing::read_text(f.p.logs_dir / "kestavo.log"), "") << "emptied, not deleted";
+    EXPECT_FALSE(fs::exists(f.p.logs_dir / "kestavo.jsonl"));
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "a.bin"));
+    EXPECT_FALSE(fs::exists(f.p.web_icon_dir / "B.bin"));
+
+    // Left half black, right half white; the large copy has one more white cell of the 8 × 8
+    // reduction, so its hash is one bit away.
+    auto picture = [](int side, bool extra_cell) {
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.fillRect(side / 2, 0, side / 2, side, Qt::white);
+        if (extra_cell) p.fillRect(0, 0, side / 8, side / 8, Qt::white);
+        return img;
+    };
+    ASSERT_TRUE(picture(64, false).save(QString::fromStdString((f.p.web_icon_dir / "small.png").string())));
+    ASSERT_TRUE(picture(128, true).save(QString::fromStdString((f.p.web_icon_dir / "large.png").string())));
+    auto* icons = d->icones_tab();
+    ASSERT_TRUE(icons->dedup_button()->isVisibleTo(icons));
+    EXPECT_EQ(icons->dedup_button()->text(), QStringLiteral("Dédoublonner les icônes Web…"));
+    d->tabs()->setCurrentWidget(icons);
+    const struct {
+        int limit;
+        const char* text;
+    } runs[] = {
+        {0, "Dédoublonnage visuel terminé.\nSupprimés: 0\nEspace libéré: 0.00 Mo"},  // strict: both kept
+        {1, "Dédoublonnage visuel terminé.\nSupprimés: 1\nEspace libéré: 0.00 Mo"},  // the smaller picture goes
+    };
+    size_t boxes = f.prompts.shown.size();
+    for (const auto& run : runs) {
+        icons->hamming_spin()->setValue(run.limit);
+        QTest::mouseClick(icons->dedup_button(), Qt::LeftButton);
+        ASSERT_TRUE(wait_box(++boxes));
+        EXPECT_EQ(f.prompts.shown.back().kind + "|" + f.prompts.shown.back().title + "|" + f.prompts.shown.back().text,
+                  std::string("information|Icônes Web|") + run.text);
+        EXPECT_EQ(services::maintenance::dedup_hamming_max(), run.limit) << "the button applies the limit first";
+    }
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "large.png"));
+    EXPECT_FALSE(fs::exists(f.p.web_icon_dir / "small.png"));
+    EXPECT_TRUE(fs::exists(f.p.web_icon_dir / "a.bin"));
+    services::maintenance::set_dedup_hamming_max(Json(4));
+    EXPECT_EQ(f.prefs_text(), "") << "the maintenance stores no preference";
+}
+
+// The general tab's button runs the window's own help window above the options, where it can be
+// used and closed; afterwards F1 shows that same window again, without modality.
+TEST(OptionsDialog, TheShortcutsButtonRunsTheWindowsHelpAboveTheOptions) {
+    OptionsFixture f;
+    ui::AppContext ctx;
+    ctx.paths = f.p;
+    ctx.safe_mode = true;
+    ctx.prompts = std::make_shared<orvan::testing::ScriptedPrompts>();
+    ui::OrvanThelis w(ctx);
+    w.show_shortcuts();  // already open from F1 before the options
+    QPointer<ui::ShortcutsDialog> kept = w.shortcuts_dialog();
+    ASSERT_TRUE(kept);
+    bool ran_on_top = false, closed = false;
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->shortcuts_button(), nullptr);
+        EXPECT_EQ(d->shortcuts_button()->text(), QStringLiteral("Voir les raccourcis clavier (F1)"));
+        std::function<void()> wait_for_help = [&] {
+            auto* help = qobject_cast<ui::ShortcutsDialog*>(QApplication::activeModalWidget());
+            if (!help) return QTimer::singleShot(5, wait_for_help);
+            ran_on_top = help == kept && help->isVisible() &&
+                         help->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            // A click through the window system: a window blocked by the options would drop it.
+            for (auto* b : help->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Fermer")) QTest::mouseClick(b, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, wait_for_help);
+        QTest::mouseClick(d->shortcuts_button(), Qt::LeftButton);
+        closed = kept && !kept->isVisible();
+        EXPECT_TRUE(d->isVisible()) << "the options stay open";
+        d->reject();
+    });
+    w.open_options();
+    EXPECT_TRUE(ran_on_top);
+    EXPECT_TRUE(closed) << "its Fermer button closed it";
+    w.show_shortcuts();
+    EXPECT_EQ(w.shortcuts_dialog(), kept.data()) << "the window keeps one help window";
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(kept->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(kept->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The gamepad tab applies through the window: its eleven keys are stored a quarter of a second
+// after opening, even when cancelled, and a running worker is restarted once per burst.
+TEST(OptionsDialog, TheGamepadTabAppliesLiveThroughTheWindowAndOkStoresItsKeys) {
+    OptionsFixture f;
+    f.write_prefs(R"({"theme": "Rouge"})");
+    ui::AppContext ctx;
+    ctx.paths = f.p;
+    ctx.safe_mode = true;
+    ctx.prompts = std::make_shared<orvan::testing::ScriptedPrompts>();
+    ui::OrvanThelis w(ctx);
+    w.toggle_pad_mouse();
+    ASSERT_TRUE(w.pad_controller()->worker());
+    const int started = w.pad_controller()->workers_started();
+    const std::vector<std::string> pad_keys = {
+        "pad_mouse_autostart", "pad_controller_index", "pad_sensitivity", "pad_accel_power",
+        "pad_deadzone", "pad_use_right_prec", "pad_precision_scale", "pad_invert_y",
+        "pad_scroll_per_trigger", "pad_poll_hz", "pad_pause_inactive"};
+    int after_open = -1, after_burst = -1;
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->manette_tab(), nullptr);
+        QTest::qWait(ui::ManetteTab::LIVE_APPLY_MS + 150);
+        after_open = w.pad_controller()->workers_started();
+        // Twelve to fifteen in steps of one half: one application, after the last step.
+        for (int i = 0; i < 6; ++i) d->manette_tab()->sensitivity_box()->stepUp();
+        QTest::qWait(ui::ManetteTab::LIVE_APPLY_MS + 150);
+        after_burst = w.pad_controller()->workers_started();
+        d->reject();
+    });
+    w.open_options();
+    EXPECT_EQ(after_open, started + 1) << "the keys as shown are applied once after opening";
+    EXPECT_EQ(after_burst, started + 2);
+    Json s = f.prefs();
+    for (const auto& key : pad_keys) EXPECT_TRUE(s.contains(key)) << key << " survives Cancel";
+    EXPECT_EQ(s["pad_sensitivity"], 15.0);
+    EXPECT_EQ(s["theme"], "Rouge");
+    ASSERT_TRUE(w.pad_controller()->worker());
+    EXPECT_EQ(w.pad_controller()->worker()->settings().sensitivity, 15.0);
+
+    // OK writes the tab's keys with the rest and hands them to the window.
+    on_next_modal([&](QWidget* m) {
+        auto* d = qobject_cast<OptionsDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        d->manette_tab()->live_box()->setChecked(false);
+        d->manette_tab()->poll_box()->setValue(500);
+        d->accept();
+    });
+    w.open_options();
+    s = f.prefs();
+    EXPECT_EQ(s["pad_poll_hz"], 500);
+    EXPECT_EQ(w.pad_controller()->worker()->settings().poll_hz, 500);
+    w.toggle_pad_mouse();
 }
 
 // Every tab, themed as the window shows it, alone and over screens of 1280×800 and 1920×1080.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/library/history.h"
 #include "qt_support/wait.h"
 #include "support/discovery_fixtures.h"
 #include "ui/shell/shortcuts_dialog.h"
@@ -13,6 +14,18 @@ using namespace orvan;
 using namespace orvan::testing;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+namespace {
+
+// The entry counts of the kept versions of the library with the reason `reason`, newest first.
+Lines versions_of(const ViewFixture& f, const std::string& reason) {
+    Lines out;
+    for (const auto& v : library::history::list_versions(f.p.db_file))
+        if (v.reason == reason) out.push_back(std::to_string(v.records));
+    return out;
+}
+
+}  // namespace
 
 TEST(FolderOperations, DeletingAFolderMovesItsContentUpOneLevelAndTheViewToItsParent) {
     ViewFixture f;
@@ -56,6 +69,25 @@ TEST(EntryOperations, DeleteRemovesTheSelectionAfterOneQuestionAndMovesFolderCon
     Lines ids;
     for (const auto& g : f.saved()) ids.push_back(g->id() + "<" + g->parent().value_or(""));
     EXPECT_EQ(ids, (Lines{"b<", "ga<", "gb<b"}));
+    // The library as it was before the bulk delete is kept; a single delete keeps none.
+    ASSERT_EQ(versions_of(f, "delete"), Lines{"5"});
+    f.select({"ga"});
+    f.prompts->questions = {true};
+    QTest::keyClick(f.w->grid(), Qt::Key_Delete);
+    EXPECT_EQ(f.saved().size(), 2u);
+    EXPECT_EQ(versions_of(f, "delete"), Lines{"5"});
+}
+
+// The start-up de-duplication keeps one version (not two) before it removes records, and none
+// when nothing goes.
+TEST(EntryOperations, StartUpDeduplicationKeepsTheLibraryOnceBeforeRemovingRecords) {
+    ViewFixture f;
+    f.make({rec("a", "A", "Custom", "/x/a.exe"), rec("b", "A bis", "Steam", "/X/A.EXE"), rec("c", "C", "Custom", "/x/c.exe")});
+    EXPECT_EQ(f.saved().size(), 2u);
+    EXPECT_EQ(versions_of(f, "dedup"), Lines{"3"});
+    f.w.reset();
+    f.w = f.open_existing();
+    EXPECT_EQ(versions_of(f, "dedup"), Lines{"3"}) << "nothing removed: nothing kept";
 }
 
 TEST(EntryOperations, AddingByHandAsksSixQuestionsAndRefusesAGameAlreadyThereThroughAShellLink) {
