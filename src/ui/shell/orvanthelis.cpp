@@ -199,7 +199,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 
     // 12. Centre row.
     auto* centre = new QHBoxLayout();
-    centre->setContentsMargins(8, 8, 8, 8);
+    centre->setContentsMargins(kCentreMargin, kCentreMargin, kCentreMargin, kCentreMargin);
     centre->setSpacing(12);
     try {
         m_layout->apply_display_prefs();
@@ -222,7 +222,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         "QPushButton{color:white;font-weight:bold;font-size:12px;border:2px solid #1a365d;border-radius:8px;}"
         "QPushButton:hover{border:2px solid #2c5282;}"));
     connect(m_btn_tutorial, &QPushButton::clicked, this, guard([this] { _open_tutorial(); }));
-    m_btn_tutorial->move(width() - 140, height() - 60);
+    m_btn_tutorial->move(width() - kTutorialInsetX, height() - kTutorialInsetY);
     m_btn_tutorial->raise();
     steps.mark("13. bouton du tutoriel");
 
@@ -411,7 +411,7 @@ void OrvanThelis::resizeEvent(QResizeEvent* e) {
     place_star_layers(this, m_stars);
     _place_background();
     if (m_btn_tutorial) {
-        m_btn_tutorial->move(width() - 140, height() - 60);
+        m_btn_tutorial->move(width() - kTutorialInsetX, height() - kTutorialInsetY);
         m_btn_tutorial->raise();
     }
 }

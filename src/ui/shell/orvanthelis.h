@@ -74,6 +74,13 @@ public:
     explicit OrvanThelis(AppContext ctx, QWidget* parent = nullptr);
     ~OrvanThelis() override;
 
+    // The floating tutorial button's corner: x = width − kTutorialInsetX, y = height − kTutorialInsetY.
+    static constexpr int kTutorialInsetX = 140;
+    static constexpr int kTutorialInsetY = 60;
+    static constexpr int kTutorialGap = 8;      // between the footer's end and the tutorial button
+    static constexpr int kCentreMargin = 8;     // around the side bar, the grid and the footer
+    static constexpr int kStatusMinWidth = 140;
+
     // ---- window modes, background, system ------------------------------------------------
     void enter_fullscreen();
     void exit_fullscreen();
@@ -192,6 +199,8 @@ public:
     GameList* grid() const { return m_grid; }
     GridController* grid_controller() const { return m_grid_ctl.get(); }
     QLabel* status_label() const { return m_status; }
+    // The footer's "⋯" menu: the footer buttons that do not fit.
+    OverflowRow* footer_overflow() const { return m_footer_overflow; }
     QPushButton* fullscreen_button() const { return m_side->fullscreen_button(); }
     QPushButton* tutorial_button() const { return m_btn_tutorial; }
     QLineEdit* search_box() const { return m_top->search(); }
@@ -266,6 +275,7 @@ private:
     GameList* m_grid = nullptr;
     QPointer<QWidget> m_bg_light;
     QLabel* m_status = nullptr;
+    OverflowRow* m_footer_overflow = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     StarField m_stars;
     std::unique_ptr<GridController> m_grid_ctl;
