@@ -126,7 +126,6 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 
     // The scan state, its overlay and the scan controls.
     m_scan = std::make_unique<ScanController>(this, prompts());
-    m_scan->set_scan_buttons(QList<QWidget*>{m_top->add_button(), m_top->add_menu()});
     m_scan->set_results_handler(
         [this](const library::Games& found, const QString& title) { _merge_with_selection(found, title); });
     m_folder_scan = std::make_unique<FolderScan>(this, prompts(), *m_scan);
@@ -182,6 +181,11 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, this, guard([this] {
         if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
     }));
+    // What an empty grid shows: the ways to fill the library, or that the filters found nothing.
+    m_empty = new EmptyState(m_grid);
+    connect(m_empty, &EmptyState::scanRequested, this, guard([this] { scan_all(); }));
+    connect(m_empty, &EmptyState::addGameRequested, this, guard([this] { add_game_dialog(); }));
+    m_scan->set_scan_buttons(QList<QWidget*>{m_top->add_button(), m_top->add_menu(), m_empty->scan_button()});
     make_view_actions();
     steps.mark("10. signaux de la grille, contrôleur de la grille, actions de la vue");
 
@@ -496,6 +500,10 @@ void OrvanThelis::on_view_pass(bool animate) {
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
     reload_grid();
+    if (m_empty)
+        m_empty->set_mode(games().empty()      ? EmptyState::Mode::EmptyLibrary
+                          : filtered().empty() ? EmptyState::Mode::NoResult
+                                               : EmptyState::Mode::Hidden);
     if (m_layout) m_layout->_schedule_autosave();
 }
 

@@ -41,6 +41,7 @@
 #include "ui/shell/shortcuts_dialog.h"
 #include "ui/shell/side_bar.h"
 #include "ui/shell/top_bar.h"
+#include "ui/view/empty_state.h"
 #include "ui/view/layout_controller.h"
 #include "ui/view/library_view.h"
 #include "ui/view/view_context.h"
@@ -199,6 +200,7 @@ public:
     GameList* grid() const { return m_grid; }
     GridController* grid_controller() const { return m_grid_ctl.get(); }
     QLabel* status_label() const { return m_status; }
+    EmptyState* empty_state() const { return m_empty; }
     // The footer's "⋯" menu: the footer buttons that do not fit.
     OverflowRow* footer_overflow() const { return m_footer_overflow; }
     QPushButton* fullscreen_button() const { return m_side->fullscreen_button(); }
@@ -275,6 +277,7 @@ private:
     GameList* m_grid = nullptr;
     QPointer<QWidget> m_bg_light;
     QLabel* m_status = nullptr;
+    EmptyState* m_empty = nullptr;
     OverflowRow* m_footer_overflow = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     StarField m_stars;
