@@ -126,7 +126,6 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 
     // The scan state, its overlay and the scan controls.
     m_scan = std::make_unique<ScanController>(this, prompts());
-    m_scan->set_scan_buttons(QList<QWidget*>{m_top->add_button(), m_top->add_menu()});
     m_scan->set_results_handler(
         [this](const library::Games& found, const QString& title) { _merge_with_selection(found, title); });
     m_folder_scan = std::make_unique<FolderScan>(this, prompts(), *m_scan);
@@ -182,6 +181,11 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     QTimer::singleShot(0, this, guard([this] {
         if (m_layout) m_layout->set_grid_labels_visible(m_prefs.get_bool("grid_show_labels", true));
     }));
+    // What an empty grid shows: the ways to fill the library, or that the filters found nothing.
+    m_empty = new EmptyState(m_grid);
+    connect(m_empty, &EmptyState::scanRequested, this, guard([this] { scan_all(); }));
+    connect(m_empty, &EmptyState::addGameRequested, this, guard([this] { add_game_dialog(); }));
+    m_scan->set_scan_buttons(QList<QWidget*>{m_top->add_button(), m_top->add_menu(), m_empty->scan_button()});
     make_view_actions();
     steps.mark("10. signaux de la grille, contrôleur de la grille, actions de la vue");
 
@@ -199,7 +203,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 
     // 12. Centre row.
     auto* centre = new QHBoxLayout();
-    centre->setContentsMargins(8, 8, 8, 8);
+    centre->setContentsMargins(kCentreMargin, kCentreMargin, kCentreMargin, kCentreMargin);
     centre->setSpacing(12);
     try {
         m_layout->apply_display_prefs();
@@ -222,7 +226,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         "QPushButton{color:white;font-weight:bold;font-size:12px;border:2px solid #1a365d;border-radius:8px;}"
         "QPushButton:hover{border:2px solid #2c5282;}"));
     connect(m_btn_tutorial, &QPushButton::clicked, this, guard([this] { _open_tutorial(); }));
-    m_btn_tutorial->move(width() - 140, height() - 60);
+    m_btn_tutorial->move(width() - kTutorialInsetX, height() - kTutorialInsetY);
     m_btn_tutorial->raise();
     steps.mark("13. bouton du tutoriel");
 
@@ -411,7 +415,7 @@ void OrvanThelis::resizeEvent(QResizeEvent* e) {
     place_star_layers(this, m_stars);
     _place_background();
     if (m_btn_tutorial) {
-        m_btn_tutorial->move(width() - 140, height() - 60);
+        m_btn_tutorial->move(width() - kTutorialInsetX, height() - kTutorialInsetY);
         m_btn_tutorial->raise();
     }
 }
@@ -496,6 +500,10 @@ void OrvanThelis::on_view_pass(bool animate) {
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
     reload_grid();
+    if (m_empty)
+        m_empty->set_mode(games().empty()      ? EmptyState::Mode::EmptyLibrary
+                          : filtered().empty() ? EmptyState::Mode::NoResult
+                                               : EmptyState::Mode::Hidden);
     if (m_layout) m_layout->_schedule_autosave();
 }
 

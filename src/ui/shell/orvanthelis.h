@@ -41,6 +41,7 @@
 #include "ui/shell/shortcuts_dialog.h"
 #include "ui/shell/side_bar.h"
 #include "ui/shell/top_bar.h"
+#include "ui/view/empty_state.h"
 #include "ui/view/layout_controller.h"
 #include "ui/view/library_view.h"
 #include "ui/view/view_context.h"
@@ -73,6 +74,13 @@ class OrvanThelis : public QWidget {
 public:
     explicit OrvanThelis(AppContext ctx, QWidget* parent = nullptr);
     ~OrvanThelis() override;
+
+    // The floating tutorial button's corner: x = width − kTutorialInsetX, y = height − kTutorialInsetY.
+    static constexpr int kTutorialInsetX = 140;
+    static constexpr int kTutorialInsetY = 60;
+    static constexpr int kTutorialGap = 8;      // between the footer's end and the tutorial button
+    static constexpr int kCentreMargin = 8;     // around the side bar, the grid and the footer
+    static constexpr int kStatusMinWidth = 140;
 
     // ---- window modes, background, system ------------------------------------------------
     void enter_fullscreen();
@@ -195,6 +203,9 @@ public:
     GameList* grid() const { return m_grid; }
     GridController* grid_controller() const { return m_grid_ctl.get(); }
     QLabel* status_label() const { return m_status; }
+    EmptyState* empty_state() const { return m_empty; }
+    // The footer's "⋯" menu: the footer buttons that do not fit.
+    OverflowRow* footer_overflow() const { return m_footer_overflow; }
     QPushButton* fullscreen_button() const { return m_side->fullscreen_button(); }
     QPushButton* tutorial_button() const { return m_btn_tutorial; }
     QLineEdit* search_box() const { return m_top->search(); }
@@ -269,6 +280,8 @@ private:
     GameList* m_grid = nullptr;
     QPointer<QWidget> m_bg_light;
     QLabel* m_status = nullptr;
+    EmptyState* m_empty = nullptr;
+    OverflowRow* m_footer_overflow = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     StarField m_stars;
     std::unique_ptr<GridController> m_grid_ctl;

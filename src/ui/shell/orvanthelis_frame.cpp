@@ -56,11 +56,14 @@ void OrvanThelis::build_side_bar() {
 
 void OrvanThelis::build_footer(QWidget* footer) {
     auto* h = new QHBoxLayout(footer);
-    h->setContentsMargins(0, 0, 0, 0);
+    // The floating tutorial button sits over the footer's right end: the footer stops before it.
+    h->setContentsMargins(0, 0, kTutorialInsetX - kCentreMargin + kTutorialGap, 0);
+    QList<QPushButton*> buttons;
     auto add = [&](const QString& text, auto fn) {
         auto* b = new QPushButton(text, footer);
         connect(b, &QPushButton::clicked, this, guard(fn));
         h->addWidget(b);
+        buttons.push_back(b);
         return b;
     };
     add(QStringLiteral("Lancer ▶"), [this] { launch_selected(); });
@@ -69,13 +72,30 @@ void OrvanThelis::build_footer(QWidget* footer) {
     add(QStringLiteral("Sauvegarder"), [this] { backup_library(host_of(*this)); });
     add(QStringLiteral("Restaurer"), [this] { restore_library(host_of(*this)); });
     auto* edit = new QPushButton(QStringLiteral("Édition"), footer);
-    auto* menu = new QMenu(edit);
+    auto* menu = new QMenu(edit->text(), edit);
     menu->addAction(QStringLiteral("Éditer"), this, guard([this] { edit_selected(); }));
     menu->addAction(QStringLiteral("Éditer (sélection)"), this, guard([this] { edit_bulk(); }));
     connect(edit, &QPushButton::clicked, this,
             guard([edit, menu] { menu->popup(edit->mapToGlobal(edit->rect().bottomLeft())); }));
     h->addWidget(edit);
+    buttons.push_back(edit);
+    // What does not fit goes to "⋯", the least used first: launch and favourite stay longest.
+    m_footer_overflow = new OverflowRow(footer, h, h->count());
+    const int rank[] = {0, 1, 3, 4, 5, 2};  // in the order of `buttons`
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton* b = buttons[i];
+        m_footer_overflow->add_group({b}, rank[i], [b, edit, menu](QMenu* m) {
+            if (b == edit)
+                m->addMenu(menu);
+            else
+                OverflowRow::add_click_entry(m, b);
+        });
+    }
     m_status = new QLabel(QStringLiteral("Prêt."), footer);
+    // Long messages wrap rather than widen the footer.
+    m_status->setWordWrap(true);
+    m_status->setMinimumWidth(kStatusMinWidth);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(m_status, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/top_bar.h"
 
+#include <QActionGroup>
 #include <QPixmap>
 
 #include "core/view/filter.h"
@@ -17,6 +18,25 @@ QWidget* spacer(QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setFixedWidth(15);
     return w;
+}
+
+// A sub-menu `title` offering the items of `box`; picking one selects it in the box.
+void add_choice_menu(QMenu* menu, QComboBox* box, const QString& title) {
+    QMenu* sub = menu->addMenu(title);
+    auto* group = new QActionGroup(sub);
+    for (int i = 0; i < box->count(); ++i) {
+        QAction* a = sub->addAction(box->itemText(i));
+        a->setCheckable(true);
+        a->setChecked(i == box->currentIndex());
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, box, [box, i] { box->setCurrentIndex(i); });
+    }
+}
+
+// A combo box never narrower than its longest item.
+void keep_whole(QComboBox* box) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 QFrame* separator(QWidget* parent) {
@@ -51,6 +71,7 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     h->addWidget(m_logo, 0);
     h->addWidget(spacer(this));
     m_search = new QLineEdit(this);
+    m_search->setMinimumWidth(kSearchMinWidth);
     m_search->setPlaceholderText(QStringLiteral("Rechercher (nom/tags/plateforme)…"));
     connect(m_search, &QLineEdit::textChanged, this, &TopBar::searchChanged);
     h->addWidget(m_search, 3);
@@ -59,8 +80,10 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     m_profile_box->addItem(QStringLiteral("All"));
     connect(m_profile_box, &QComboBox::currentIndexChanged, this,
             [this](int i) { emit profileChanged(i, m_profile_box->currentText()); });
+    keep_whole(m_profile_box);
     h->addWidget(m_profile_box, 1);
-    h->addWidget(spacer(this));
+    QWidget* profile_gap = spacer(this);
+    h->addWidget(profile_gap);
     // Scan mode (hidden: it only holds a value).
     m_scan_mode_box = new QComboBox(this);
     m_scan_mode_box->addItems({QStringLiteral("Normal"), QStringLiteral("Agressif"), QStringLiteral("Ultra")});
@@ -71,8 +94,10 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     for (auto e : view::sort_entries()) m_sort_box->addItem(qs(e));
     connect(m_sort_box, &QComboBox::currentIndexChanged, this,
             [this](int i) { emit sortChanged(i, m_sort_box->currentText()); });
+    keep_whole(m_sort_box);
     h->addWidget(m_sort_box, 1);
-    h->addWidget(spacer(this));
+    QWidget* sort_gap = spacer(this);
+    h->addWidget(sort_gap);
     m_btn_sort_dir = new QPushButton(QStringLiteral("↑"), this);
     m_btn_sort_dir->setToolTip(QStringLiteral("Basculer l'ordre du tri (↑/↓)"));
     connect(m_btn_sort_dir, &QPushButton::clicked, this, &TopBar::sortDirToggled);
@@ -83,7 +108,8 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     connect(m_btn_hdr, &QPushButton::clicked, this, &TopBar::hdrToggled);
     connect(m_btn_hdr, &QPushButton::customContextMenuRequested, this, &TopBar::hdrSettingsRequested);
     h->addWidget(m_btn_hdr, 0);
-    h->addWidget(spacer(this));
+    QWidget* hdr_gap = spacer(this);
+    h->addWidget(hdr_gap);
     m_separators.push_back(separator(this));
     h->addWidget(m_separators.back());
     h->addWidget(spacer(this));
@@ -109,19 +135,42 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     connect(m_btn_add, &QPushButton::clicked, this,
             [this] { m_add_menu->popup(m_btn_add->mapToGlobal(m_btn_add->rect().bottomLeft())); });
     h->addWidget(m_btn_add, 0);
-    h->addWidget(spacer(this));
+    m_add_menu->setTitle(m_btn_add->text());
+    QWidget* add_gap = spacer(this);
+    h->addWidget(add_gap);
     m_separators.push_back(separator(this));
     h->addWidget(m_separators.back());
     h->addWidget(spacer(this));
     m_btn_web_icon = new QPushButton(QStringLiteral("SteamGrid"), this);
     connect(m_btn_web_icon, &QPushButton::clicked, this, &TopBar::webIconRequested);
     h->addWidget(m_btn_web_icon, 0);
-    h->addWidget(spacer(this));
+    QWidget* web_gap = spacer(this);
+    h->addWidget(web_gap);
     m_btn_options = new QPushButton(QStringLiteral("⚙️ Options"), this);
     connect(m_btn_options, &QPushButton::clicked, this, &TopBar::optionsRequested);
     h->addWidget(m_btn_options, 0);
-    h->addWidget(spacer(this));
+    QWidget* options_gap = spacer(this);
+    h->addWidget(options_gap);
+
+    // What does not fit goes to "⋯", in this order of importance (rank 0 stays longest).
+    m_overflow = new OverflowRow(this, h, h->count());
     h->addStretch(1);
+    using Row = OverflowRow;
+    m_overflow->add_group({m_profile_box, profile_gap}, 3,
+                          [this](QMenu* m) { add_choice_menu(m, m_profile_box, QStringLiteral("Profil")); });
+    m_overflow->add_group({m_sort_box, sort_gap, m_btn_sort_dir}, 2, [this](QMenu* m) {
+        add_choice_menu(m, m_sort_box, QStringLiteral("Tri"));
+        Row::add_click_entry(m, m_btn_sort_dir, m_btn_sort_dir->toolTip());
+    });
+    m_overflow->add_group({m_btn_hdr, hdr_gap}, 5, [this](QMenu* m) {
+        Row::add_click_entry(m, m_btn_hdr);
+        m->addAction(QStringLiteral("Paramètres HDR Windows…"), this, &TopBar::hdrSettingsRequested);
+    });
+    m_overflow->add_group({m_btn_parent}, 0, [this](QMenu* m) { Row::add_click_entry(m, m_btn_parent); });
+    m_overflow->add_group({m_btn_add, add_gap}, 1, [this](QMenu* m) { m->addMenu(m_add_menu); });
+    m_overflow->add_group({m_btn_web_icon, web_gap}, 6, [this](QMenu* m) { Row::add_click_entry(m, m_btn_web_icon); });
+    m_overflow->add_group({m_btn_options, options_gap}, 4, [this](QMenu* m) { Row::add_click_entry(m, m_btn_options); });
+    m_overflow->set_wanted(m_btn_parent, false);
 }
 
 void TopBar::set_profiles(const QStringList& names, int current) {
@@ -138,7 +187,7 @@ void TopBar::set_sort_desc(bool desc) {
 }
 
 void TopBar::set_parent_visible(bool visible) {
-    m_btn_parent->setVisible(visible);
+    m_overflow->set_wanted(m_btn_parent, visible);
 }
 
 }  // namespace orvan::ui

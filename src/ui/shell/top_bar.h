@@ -1,6 +1,7 @@
 #pragma once
 // The main window's top bar: logo, search, profile, hidden scan-mode, sort and direction, HDR,
-// hidden theme, "← Dossier parent", the "➕ Ajouter jeux" menu, "SteamGrid" and "⚙️ Options".
+// hidden theme, "← Dossier parent", the "➕ Ajouter jeux" menu, "SteamGrid" and "⚙️ Options";
+// what does not fit the bar's width waits in its "⋯" menu.
 // It owns its controls and says what the user wants through signals; the window connects them.
 // UI thread only.
 
@@ -15,6 +16,8 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "ui/shell/overflow_row.h"
+
 namespace orvan::ui {
 
 class TopBar : public QWidget {
@@ -22,6 +25,9 @@ class TopBar : public QWidget {
 public:
     // `root_dir`: where the logo picture is looked for.
     explicit TopBar(const std::filesystem::path& root_dir, QWidget* parent = nullptr);
+
+    // The search field is never narrower than this.
+    static constexpr int kSearchMinWidth = 240;
 
     // Fills the profile selector without announcing it (the view chose `current`).
     void set_profiles(const QStringList& names, int current);
@@ -43,6 +49,8 @@ public:
     QMenu* add_menu() const { return m_add_menu; }
     QHBoxLayout* bar_layout() const { return m_layout; }
     const QList<QFrame*>& separators() const { return m_separators; }
+    // The "⋯" menu that holds what does not fit.
+    OverflowRow* overflow() const { return m_overflow; }
 
 signals:
     void searchChanged(const QString& text);
@@ -76,6 +84,7 @@ private:
     QPushButton* m_btn_options = nullptr;
     QMenu* m_add_menu = nullptr;
     QList<QFrame*> m_separators;
+    OverflowRow* m_overflow = nullptr;
 };
 
 }  // namespace orvan::ui
