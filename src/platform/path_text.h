@@ -10,8 +10,12 @@
 namespace orvan::platform {
 
 inline std::string path_to_utf8(const std::filesystem::path& p) {
+#ifdef _WIN32
     const std::u8string u = p.u8string();
     return std::string(u.begin(), u.end());
+#else
+    return p.native();  // already UTF-8 text
+#endif
 }
 
 inline std::filesystem::path utf8_to_path(std::string_view text) {
