@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/utils/text.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery::detail {
 
@@ -121,7 +122,7 @@ std::string name_of(const fs::path& p) {
     return p.filename().string();
 }
 std::string path_text(const fs::path& p) {
-    return p.string();
+    return platform::path_to_utf8(p);
 }
 
 const std::vector<RegKeyRef>& uninstall_keys() {
