@@ -27,3 +27,18 @@ add_executable(orvan_crasher helpers/crasher.cpp)
 target_link_libraries(orvan_crasher PRIVATE orvan_platform)
 orvan_set_warnings(orvan_crasher)
 add_dependencies(platform_tests orvan_crasher)
+
+# The core's tests, with the shared test support.
+orvan_collect_sources(ORVAN_TEST_SUPPORT "${CMAKE_CURRENT_SOURCE_DIR}/support")
+add_library(orvan_test_support STATIC ${ORVAN_TEST_SUPPORT})
+target_include_directories(orvan_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(orvan_test_support PUBLIC orvan_core GTest::gtest GTest::gmock ws2_32)
+orvan_set_warnings(orvan_test_support)
+target_compile_definitions(orvan_test_support PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests")
+
+orvan_collect_sources(ORVAN_CORE_WIN_TESTS "${CMAKE_CURRENT_SOURCE_DIR}/core")
+add_executable(core_tests ${ORVAN_CORE_WIN_TESTS})
+target_link_libraries(core_tests PRIVATE orvan_test_support GTest::gtest_main GTest::gmock)
+target_compile_definitions(core_tests PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests"
+                                              ORVAN_TEST_FIXTURES_DIR="C:/orvan-tests/fixtures")
+orvan_set_warnings(core_tests)

@@ -95,7 +95,16 @@ bool rewind_and_write(HANDLE h, std::string_view content) {
 // replaced, never followed.
 WriteResult write_temp(const fs::path& tmp, std::string_view content) {
     const std::wstring wtmp = tmp.wstring();
-    if (!DeleteFileW(wtmp.c_str()) && GetLastError() == ERROR_ACCESS_DENIED) RemoveDirectoryW(wtmp.c_str());
+    if (!DeleteFileW(wtmp.c_str()) && GetLastError() == ERROR_ACCESS_DENIED) {
+        // A read-only leftover, or an empty folder of that name.
+        const DWORD attributes = GetFileAttributesW(wtmp.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            RemoveDirectoryW(wtmp.c_str());
+        } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+            SetFileAttributesW(wtmp.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(wtmp.c_str());
+        }
+    }
     File f(CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!f.ok()) return failure(GetLastError(), tmp);
