@@ -54,7 +54,8 @@ TEST(WindowLibraryFaults, AFailedSaveSaysWhyAndLeavesTheFile) {
     const std::string before = read_text(f.p.db_file);
     ASSERT_TRUE(disk.set_read_only(true));
     w->grid()->setCurrentItem(w->grid()->item(0));
-    w->launch_selected();
+    w->launch_selected();  // the start is awaited off the UI thread, then the count is saved
+    ORVAN_WAIT_FOR(!f.prompts->shown.empty(), 10000);
     ASSERT_EQ(f.prompts->shown.size(), 1u);
     EXPECT_EQ(f.prompts->shown[0].kind, "critical");
     EXPECT_EQ(f.prompts->shown[0].text,
