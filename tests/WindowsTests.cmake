@@ -42,3 +42,14 @@ target_link_libraries(core_tests PRIVATE orvan_test_support GTest::gtest_main GT
 target_compile_definitions(core_tests PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests"
                                               ORVAN_TEST_FIXTURES_DIR="C:/orvan-tests/fixtures")
 orvan_set_warnings(core_tests)
+
+# The command-line tool's tests (its commands run in the test process).
+# Not yet on Windows: the folder commands' tests check pictures with Qt, the view commands' tests
+# launch through the Linux opener, the Steam commands' tests run the tool as a POSIX child.
+orvan_collect_sources(ORVAN_CLI_WIN_TESTS "${CMAKE_CURRENT_SOURCE_DIR}/cli")
+list(FILTER ORVAN_CLI_WIN_TESTS EXCLUDE REGEX "/(folders|view|steam)_cli_test\\.cpp$")
+add_executable(cli_tests ${ORVAN_CLI_WIN_TESTS})
+target_link_libraries(cli_tests PRIVATE orvan_cli orvan_test_support GTest::gtest_main GTest::gmock)
+target_compile_definitions(cli_tests PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests")
+orvan_set_warnings(cli_tests)
+add_dependencies(cli_tests orvanthelis-cli)
