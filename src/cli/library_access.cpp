@@ -4,11 +4,7 @@ namespace orvan::cli {
 
 std::optional<library::Library> open_for_change(CliContext& ctx) {
     std::optional<library::Library> lib(std::in_place, ctx.paths.db_file);
-    lib->load();
-    if (!lib->writable()) {
-        ctx.err << library::unreadable_library_text(lib->store()) << "\n";
-        return std::nullopt;
-    }
+    if (!load_library(ctx, *lib)) return std::nullopt;  // the same message as every command
     return lib;
 }
 
