@@ -17,6 +17,9 @@ ORVAN_BUILD_PACKAGES=(
 )
 ORVAN_TEST_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring ffmpeg
+  # The Windows build and its tests under Wine (scripts/test-windows); dpkg-dev unpacks the
+  # Debian sources of the cross-built libraries.
+  g++-mingw-w64-x86-64-posix wine wine64 googletest dpkg-dev
 )
 
 orvan_install_missing() {

@@ -15,6 +15,7 @@
 #include "core/library/library.h"
 #include "core/utils/clock.h"
 #include "core/utils/prefs.h"
+#include "platform/path_text.h"
 
 namespace orvan::cli {
 
@@ -63,7 +64,7 @@ int cmd_scan(CliContext& ctx, Args args) {
         if (!named.empty()) throw UsageError{"--dir et --provider ne se combinent pas"};
         providers.clear();
         for (const auto& d : dirs)
-            if (!std::filesystem::is_directory(d)) ctx.err << "Dossier introuvable, ignoré : " << d << "\n";
+            if (!std::filesystem::is_directory(platform::utf8_to_path(d))) ctx.err << "Dossier introuvable, ignoré : " << d << "\n";
         discovery::FolderWalkOptions options;
         options.params = params;
         if (as_json) options.echo = stderr;  // standard output holds the JSON alone
@@ -118,7 +119,7 @@ int cmd_explain(CliContext& ctx, Args args) {
     if (take_flag(args, "--no-include-launchers")) params.include_launchers = false;
     if (take_flag(args, "--no-allow-tiny")) params.allow_tiny = false;
     if (args.size() != 1) throw UsageError{"explain CHEMIN"};
-    const auto v = discovery::explain_probable_game_exe(args[0], params.min_size_mb, params.include_launchers,
+    const auto v = discovery::explain_probable_game_exe(platform::utf8_to_path(args[0]), params.min_size_mb, params.include_launchers,
                                                         params.allow_tiny);
     ctx.out << (v.game ? "game" : "not-game") << "\n" << v.reason << "\n";
     return 0;

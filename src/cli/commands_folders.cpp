@@ -1,6 +1,9 @@
 // orvanthelis-cli folder new | rename | rm | tree, move, remove, favorite, edit, edit-bulk: the
 // folder and entry operations of the window, with the same rules, each saved once.
+#ifdef ORVAN_CLI_MEDIA
+#include <QGuiApplication>
 #include <QString>
+#endif
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,8 +14,11 @@
 #include "core/library/folders.h"
 #include "core/library/history.h"
 #include "core/utils/clock.h"
+#include "platform/path_text.h"
+#ifdef ORVAN_CLI_MEDIA
 #include "services/media/media_files.h"
 #include "services/media/prepare.h"
+#endif
 
 namespace orvan::cli {
 
@@ -102,10 +108,14 @@ int folder_tree(CliContext& ctx, Args args) {
     return 0;
 }
 
-// The icon file through media preparation (snapshot, enhanced copy), as the window does.
+// The icon file through media preparation (snapshot, enhanced copy), as the window does. The
+// video snapshot needs a GUI application: an off-screen one is made for the call when the
+// process has none.
+#ifdef ORVAN_CLI_MEDIA
 std::string prepare_icon(const std::filesystem::path& file) {
     return with_offscreen_gui([&] { return services::prepare_icon_media(services::to_qpath(file)).toStdString(); });
 }
+#endif
 
 }  // namespace
 
@@ -200,12 +210,17 @@ int cmd_edit(CliContext& ctx, Args args) {
     }
     if (has_icon) {
         std::error_code ec;
-        const std::filesystem::path file = std::filesystem::absolute(icon, ec);
+        const std::filesystem::path file = std::filesystem::absolute(platform::utf8_to_path(icon), ec);
         if (ec || !std::filesystem::is_regular_file(file, ec)) {
             ctx.err << "Fichier introuvable : " << icon << "\n";
             return 1;
         }
+#ifdef ORVAN_CLI_MEDIA
         edit.icon = prepare_icon(file);
+#else
+        ctx.err << "Erreur : --icon (préparation des images) non disponible sous cette version\n";
+        return 1;
+#endif
     }
     if (!library::edit_selected(*g, edit)) return 0;
     return commit_or_fail(ctx, *lib, {Change::Kind::Edited, {id}, true, true});

@@ -2,8 +2,9 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "platform/command_line.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
-    return orvan::cli::run_cli(args, std::cout, std::cerr);
+    orvan::platform::use_utf8_console();
+    return orvan::cli::run_cli(orvan::platform::utf8_arguments(argc, argv), std::cout, std::cerr);
 }

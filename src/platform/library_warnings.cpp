@@ -17,7 +17,7 @@ namespace {
 std::mutex g_sink_mutex;
 LibraryWarningSink g_sink;
 
-void deliver(std::string_view location, std::string_view message) {
+[[maybe_unused]] void deliver(std::string_view location, std::string_view message) {
     LibraryWarningSink sink;
     {
         std::lock_guard lock(g_sink_mutex);

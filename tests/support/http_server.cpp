@@ -1,10 +1,15 @@
 #include "support/http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstring>
@@ -69,10 +74,48 @@ const char* reason(int status) {
     }
 }
 
+// The few socket calls that differ between Winsock and POSIX.
+#ifdef _WIN32
+int open_socket() {
+    static const bool started = [] {
+        WSADATA d;
+        return WSAStartup(MAKEWORD(2, 2), &d) == 0;
+    }();
+    return started ? static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0)) : -1;
+}
+void close_socket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+bool wait_readable(int fd, int ms) {
+    WSAPOLLFD p{static_cast<SOCKET>(fd), POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, ms) > 0;
+}
+int accept_connection(int fd) {
+    const SOCKET c = ::accept(static_cast<SOCKET>(fd), nullptr, nullptr);
+    return c == INVALID_SOCKET ? -1 : static_cast<int>(c);
+}
+void set_receive_timeout(int fd, int seconds) {
+    const DWORD ms = static_cast<DWORD>(seconds) * 1000;
+    ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
+constexpr int kSendFlags = 0;
+#else
+int open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+void close_socket(int fd) { ::close(fd); }
+bool wait_readable(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+int accept_connection(int fd) { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
+void set_receive_timeout(int fd, int seconds) {
+    timeval tv{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#endif
+
 void send_all(int fd, const std::string& data) {
     size_t sent = 0;
     while (sent < data.size()) {
-        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        const auto n = ::send(fd, data.data() + sent, static_cast<int>(data.size() - sent), kSendFlags);
         if (n <= 0) return;
         sent += static_cast<size_t>(n);
     }
@@ -101,17 +144,17 @@ std::string RecordedRequest::param(const std::string& name) const {
 }
 
 HttpServer::HttpServer(std::chrono::seconds lifetime) {
-    m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen_fd = open_socket();
     if (m_listen_fd < 0) throw std::runtime_error("socket() failed");
     int one = 1;
-    ::setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(m_listen_fd, 16) != 0) {
-        ::close(m_listen_fd);
+        close_socket(m_listen_fd);
         throw std::runtime_error("bind/listen on 127.0.0.1 failed");
     }
     socklen_t len = sizeof addr;
@@ -123,7 +166,7 @@ HttpServer::HttpServer(std::chrono::seconds lifetime) {
 
 HttpServer::~HttpServer() {
     stop();
-    if (m_listen_fd >= 0) ::close(m_listen_fd);
+    if (m_listen_fd >= 0) close_socket(m_listen_fd);
 }
 
 void HttpServer::stop() {
@@ -171,22 +214,20 @@ CannedResponse HttpServer::answer_for(const std::string& path) {
 
 void HttpServer::run(std::chrono::steady_clock::time_point deadline) {
     while (!m_stop && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{m_listen_fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (!wait_readable(m_listen_fd, 50)) continue;
+        int fd = accept_connection(m_listen_fd);
         if (fd < 0) continue;
         serve(fd);
-        ::close(fd);
+        close_socket(fd);
     }
 }
 
 void HttpServer::serve(int fd) {
-    timeval tv{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    set_receive_timeout(fd, 2);
     std::string data;
     char buf[4096];
     while (data.find("\r\n\r\n") == std::string::npos && data.size() < kMaxRequestBytes) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        const auto n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) return;
         data.append(buf, static_cast<size_t>(n));
     }

@@ -1,21 +1,26 @@
 #include "support/process_runner.h"
 
+#ifndef _WIN32  // the Windows form is process_runner_windows.cpp
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace orvan::testing {
 
+#ifndef _WIN32
 namespace {
 
 std::vector<std::string> child_environment(const ProcessOptions& opts) {
@@ -158,6 +163,8 @@ ProcessResult RunningProcess::wait(std::chrono::milliseconds limit) {
     m_done = true;
     return r;
 }
+
+#endif  // _WIN32
 
 std::string build_dir() {
     const char* d = std::getenv("ORVAN_TEST_BIN_DIR");

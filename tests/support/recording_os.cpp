@@ -27,11 +27,13 @@ platform::OpResult RecordingOs::outcome() {
     return r;
 }
 
+#ifndef _WIN32
 void RecordingOs::use_opener(std::optional<platform::OpenerSettings> opener) {
     if (opener) set_opener(*opener);
     std::lock_guard lock(m_mutex);
     m_use_opener = opener.has_value();
 }
+#endif
 
 platform::OpResult RecordingOs::shell_open(const std::string& target) {
     record("shell_open: " + target);
@@ -40,7 +42,7 @@ platform::OpResult RecordingOs::shell_open(const std::string& target) {
         std::lock_guard lock(m_mutex);
         carry_out = m_use_opener && m_fail_next.empty();
     }
-    if (carry_out) return LinuxOs::shell_open(target);
+    if (carry_out) return NativeOs::shell_open(target);
     return outcome();
 }
 

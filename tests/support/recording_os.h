@@ -8,11 +8,21 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/windows/windows_os.h"
+#else
 #include "platform/linux/linux_os.h"
+#endif
 
 namespace orvan::testing {
 
-class RecordingOs : public platform::LinuxOs {
+#ifdef _WIN32
+using NativeOs = platform::WindowsOs;
+#else
+using NativeOs = platform::LinuxOs;
+#endif
+
+class RecordingOs : public NativeOs {
 public:
     bool set_app_user_model_id(std::string_view id) override;
     bool install_fatal_fault_handler(int fd) override;
@@ -26,9 +36,11 @@ public:
     platform::OpResult send_key_chord(const std::vector<std::uint16_t>& vks) override;
     platform::OpResult send_input(const std::vector<platform::InputEvent>& events) override;
     void fail_next(std::string error);
+#ifndef _WIN32
     // From now on a shell open is also carried out after being recorded, by the opener named
     // here (a fake opener of the test, see write_fake_program); no value: recorded only.
     void use_opener(std::optional<platform::OpenerSettings> opener);
+#endif
 
     // Pads: the state `pad_state` gives for every index (none: no pad), the names
     // `pad_names` gives, and whether the gamepad mouse is available (yes unless told why not).

@@ -1,5 +1,7 @@
 #include "support/scratch_mount.h"
 
+#ifndef _WIN32  // POSIX only; see the _windows.cpp file beside it
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -101,3 +103,5 @@ void fill_disk(const fs::path& dir, std::size_t leave) {
 }
 
 }  // namespace orvan::testing
+
+#endif  // _WIN32

@@ -1,6 +1,5 @@
 #include "support/test_env.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "platform/os.h"
+#include "platform/process_ids.h"
 
 namespace orvan::testing {
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TestEnv::TestEnv() {
     std::random_device rd;
-    m_root = fs::temp_directory_path() / ("orvan-test-" + std::to_string(::getpid()) + "-" +
+    m_root = fs::temp_directory_path() / ("orvan-test-" + std::to_string(platform::current_process_id()) + "-" +
                                           std::to_string(rd()));
     m_home = m_root / "home";
     m_local = m_root / "localappdata";
@@ -38,22 +38,21 @@ TestEnv::~TestEnv() {
     fs::current_path(m_old_cwd, ec);
     for (const auto& [name, value] : m_saved) {
         if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
+            platform::os().setenv(name, *value);
         else
-            ::unsetenv(name.c_str());
+            platform::os().unsetenv(name);
     }
     fs::remove_all(m_root, ec);
 }
 
 void TestEnv::set(const std::string& name, const std::optional<std::string>& value) {
     if (!m_saved.count(name)) {
-        const char* old = std::getenv(name.c_str());
-        m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        m_saved[name] = platform::os().getenv(name);
     }
     if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
+        platform::os().setenv(name, *value);
     else
-        ::unsetenv(name.c_str());
+        platform::os().unsetenv(name);
 }
 
 paths::AppPaths TestEnv::app_paths() const {

@@ -10,6 +10,7 @@
 
 #include "core/discovery/scanners/common.h"
 #include "core/utils/text.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery {
 
@@ -166,9 +167,6 @@ std::string lower_name(const fs::path& path) {
     return text::lower(path.filename().string());
 }
 
-fs::path to_fs_path(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
 
 std::optional<std::string> facts_of_file(const fs::path& path) {
     return folder_chance(path.parent_path().empty() ? fs::path(".") : path.parent_path());
@@ -227,7 +225,7 @@ bool ExeJudge::accepts_size(std::string_view file_name, const std::string& folde
                               m_params.allow_tiny, nullptr, [&] {
                                   if (m_dir != folder) {
                                       m_chance = folder_chance(
-                                          folder.empty() ? fs::path(".") : to_fs_path(folder));
+                                          folder.empty() ? fs::path(".") : platform::utf8_to_path(folder));
                                       m_dir = folder;
                                   }
                                   return m_chance;

@@ -33,6 +33,7 @@
 #include "core/library/store.h"
 #include "core/logging/log.h"
 #include "core/utils/text.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery {
 
@@ -63,16 +64,11 @@ void say(std::FILE* echo, log::Level level, std::string_view emoji, fmt::format_
 }
 
 fs::path to_path(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
+    return platform::utf8_to_path(text);
 }
 
 std::string text_of(const fs::path& p) {
-    if constexpr (std::is_same_v<fs::path::value_type, char>) {
-        return p.native();
-    } else {
-        const std::u8string u = p.u8string();
-        return std::string(u.begin(), u.end());
-    }
+    return platform::path_to_utf8(p);
 }
 
 // `s` ends with the lower-case ASCII `suffix`, in any letter case.

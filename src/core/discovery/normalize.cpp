@@ -7,6 +7,7 @@
 #include "core/logging/log.h"
 #include "core/utils/text.h"
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery {
 
@@ -36,7 +37,7 @@ std::optional<std::string> resolve_lnk(const std::string& path) {
         auto target = platform::os().read_shell_link(*link);
         if (!target || target->empty()) return std::nullopt;
         std::error_code ec;
-        if (!fs::exists(fs::path(*target), ec)) return std::nullopt;
+        if (!fs::exists(platform::utf8_to_path(*target), ec)) return std::nullopt;
         return target;
     } catch (...) {
         log::get("discovery").exception("Erreur lors de la résolution du raccourci {}", path);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery {
 
@@ -16,7 +17,7 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 std::optional<fs::path> native_path(const std::string& text) {
     if (text.size() >= 2 && is_letter(text[0]) && text[1] == ':')
         return platform::os().from_windows_path(text);
-    return fs::path(text);
+    return platform::utf8_to_path(text);
 }
 
 std::optional<fs::path> env_folder(const std::string& name, const std::string& fallback) {

@@ -6,6 +6,7 @@
 #include "core/logging/log.h"
 #include "core/utils/text.h"
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::library {
 
@@ -16,15 +17,6 @@ namespace {
 const log::Logger& logger() {
     static const log::Logger l = log::get("launch");
     return l;
-}
-
-fs::path utf8_path(const std::string& s) {
-    return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string path_text(const fs::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
 }
 
 bool is_ascii_alpha(char c) {
@@ -48,7 +40,7 @@ bool ends_with_url(std::string_view command) {
 bool is_existing_file(const std::string& command) {
     if (command.empty()) return false;
     std::error_code ec;
-    return fs::is_regular_file(utf8_path(command), ec);
+    return fs::is_regular_file(platform::utf8_to_path(command), ec);
 }
 
 }  // namespace
@@ -78,7 +70,7 @@ std::optional<std::string> xbox_app_target(std::string_view command) {
 }
 
 std::string command_folder(const std::string& command) {
-    return path_text(utf8_path(command).parent_path());
+    return platform::path_to_utf8(platform::utf8_to_path(command).parent_path());
 }
 
 LaunchAction plan_launch(const std::string& command, const std::string& args,

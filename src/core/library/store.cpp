@@ -25,8 +25,13 @@ const log::Logger& logger() {
 }
 
 long long file_mtime_seconds(const fs::path& p, bool& ok) {
+#ifdef _WIN32
+    struct _stat64 st {};
+    if (::_wstat64(p.c_str(), &st) != 0) {
+#else
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
+#endif
         ok = false;
         return 0;
     }
@@ -91,7 +96,11 @@ void LibraryStore::keep_corrupt_file(const std::string* content) {
 
 SaveResult LibraryStore::move_unreadable_aside() {
     const fs::path copy = free_copy_name();
+#ifdef _WIN32
+    if (::_wrename(m_file.c_str(), copy.c_str()) == 0) {
+#else
     if (::rename(m_file.c_str(), copy.c_str()) == 0) {
+#endif
         m_corrupt_copy = copy;
         m_pending_keep = false;
         logger().warning("Bibliothèque illisible mise de côté : {}", copy.string());

@@ -1,7 +1,12 @@
 #include "core/logging/bootstrap.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include "core/utils/text.h"
 #include "platform/library_warnings.h"
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::log {
 
@@ -48,7 +54,11 @@ void exit_hook() {
     } catch (...) {
     }
     if (g_crash_fd >= 0) {
+#ifdef _WIN32
+        _close(g_crash_fd);
+#else
         ::close(g_crash_fd);
+#endif
         g_crash_fd = -1;
     }
 }
@@ -133,14 +143,19 @@ BootstrapInfo early_bootstrap(platform::Os& os) {
         platform::route_library_warnings(
             [](std::string_view location, std::string_view message) { warn_once(location, message); });
 
+#ifdef _WIN32
+        g_crash_fd = _wopen(g_info.crash_dump.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+#else
         g_crash_fd = ::open(g_info.crash_dump.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+#endif
         os.install_fatal_fault_handler(g_crash_fd);
 
         std::set_terminate(terminate_handler);
 
         const auto cwd = [] {
             std::error_code ec;
-            return fs::current_path(ec).string();
+            return platform::path_to_utf8(fs::current_path(ec));
         }();
         const auto base = os.getenv("LOCALAPPDATA");
         Logger boot = get("bootstrap");

@@ -1,8 +1,6 @@
 #include "core/logging/log.h"
 
 #include <cxxabi.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -13,6 +11,7 @@
 #include <spdlog/sinks/dist_sink.h>
 
 #include "core/logging/record_context.h"
+#include "platform/process_ids.h"
 
 namespace orvan::log {
 
@@ -135,7 +134,7 @@ void set_thread_name(std::string name) {
 }
 
 const std::string& thread_name() {
-    if (t_thread_name.empty()) t_thread_name = "Thread-" + std::to_string(syscall(SYS_gettid));
+    if (t_thread_name.empty()) t_thread_name = "Thread-" + std::to_string(platform::current_thread_id());
     return t_thread_name;
 }
 

@@ -1,6 +1,5 @@
 #include "core/logging/sinks.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +9,8 @@
 #include "core/logging/record_context.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"
+#include "platform/path_text.h"
+#include "platform/process_ids.h"
 
 namespace orvan::log {
 
@@ -36,8 +37,13 @@ void append(spdlog::memory_buf_t& dest, std::string_view s) {
 std::FILE* open_file(const fs::path& file, const char* mode) {
     std::error_code ec;
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
+#ifdef _WIN32
+    const std::string m(mode);
+    std::FILE* fp = _wfopen(file.c_str(), std::wstring(m.begin(), m.end()).c_str());
+#else
     std::FILE* fp = std::fopen(file.c_str(), mode);
-    if (!fp) throw std::runtime_error(file.string() + ": " + std::strerror(errno));
+#endif
+    if (!fp) throw std::runtime_error(platform::path_to_utf8(file) + ": " + std::strerror(errno));
     return fp;
 }
 
@@ -62,7 +68,7 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
         j["lvl"] = level;
         j["logger"] = std::string(logger);
         j["msg"] = std::string(text);
-        j["process"] = static_cast<long long>(::getpid());
+        j["process"] = static_cast<long long>(platform::current_process_id());
         j["thread"] = thread_name();
         j["run_id"] = run_id();
         if (exc) j["exc"] = *exc;
@@ -76,7 +82,7 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     append(dest, "] ");
     if (m_format == Format::Text) {
         append(dest, "[");
-        append(dest, std::to_string(::getpid()));
+        append(dest, std::to_string(platform::current_process_id()));
         append(dest, ":");
         append(dest, thread_name());
         append(dest, "] [run:");

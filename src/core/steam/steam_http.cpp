@@ -1,6 +1,10 @@
 #include "core/steam/steam_http.h"
 
+#ifdef _WIN32
+#include "platform/http.h"  // WinHTTP
+#else
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +14,7 @@ namespace orvan::steam {
 
 namespace {
 
+#ifndef _WIN32
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -30,6 +35,14 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     }
     sink->body->append(data, n);
     return n;
+}
+#endif
+
+long timeout_ms_of(double timeout_s) {
+    long timeout_ms = 10000;
+    if (std::isfinite(timeout_s) && timeout_s > 0)
+        timeout_ms = static_cast<long>(std::min(timeout_s, 3600.0) * 1000.0);
+    return timeout_ms;
 }
 
 bool is_unreserved(unsigned char c) {
@@ -95,6 +108,7 @@ std::string redact(std::string text, const std::string& secret) {
     return text;
 }
 
+#ifndef _WIN32
 HttpClient::HttpClient(std::string user_agent, std::size_t max_body)
     : m_user_agent(std::move(user_agent)), m_max_body(max_body) {
     global_init();
@@ -124,9 +138,7 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
     const bool https = full.rfind("https://", 0) == 0;
     char errbuf[CURL_ERROR_SIZE] = {0};
     Sink sink{&r.body, m_max_body};
-    long timeout_ms = 10000;
-    if (std::isfinite(timeout_s) && timeout_s > 0)
-        timeout_ms = static_cast<long>(std::min(timeout_s, 3600.0) * 1000.0);
+    const long timeout_ms = timeout_ms_of(timeout_s);
 
     curl_easy_setopt(h, CURLOPT_URL, full.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -181,5 +193,31 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.content_type = ct;
     return r;
 }
+#else
+// Each request opens its own WinHTTP session; the system pools the connections.
+HttpClient::HttpClient(std::string user_agent, std::size_t max_body)
+    : m_user_agent(std::move(user_agent)), m_max_body(max_body) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s) {
+    std::lock_guard lock(m_mutex);
+    platform::HttpRequest request;
+    request.url = with_query(url, params);
+    request.user_agent = m_user_agent;
+    request.timeout_ms = timeout_ms_of(timeout_s);
+    request.max_body = m_max_body;
+    platform::HttpResponse answer = platform::http_get(request);
+    HttpResult r;
+    r.transport_ok = answer.transport_ok;
+    r.timed_out = answer.timed_out;
+    r.too_large = answer.too_large;
+    r.status = answer.status;
+    r.content_type = std::move(answer.content_type);
+    r.body = std::move(answer.body);
+    r.error = std::move(answer.error);
+    return r;
+}
+#endif
 
 }  // namespace orvan::steam

@@ -9,7 +9,11 @@ namespace {
 std::tm local_tm(TimePoint t) {
     std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &tt);
+#else
     localtime_r(&tt, &tm);
+#endif
     return tm;
 }
 long long micros_of_second(TimePoint t) {

@@ -1,8 +1,10 @@
 #include "core/utils/files.h"
 
+#ifndef _WIN32  // the Windows forms of the writes are in files_windows.cpp
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@ namespace orvan::files {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 namespace {
 
 // Writes everything at `offset` (or at the current position when negative); false with errno
@@ -130,12 +133,16 @@ WriteResult write_in_place(const fs::path& target, std::string_view content, boo
 }
 
 }  // namespace
+#endif
 
 std::string failure_reason(int code) {
     switch (code) {
         case 0: return "erreur inconnue";
         case ENOSPC:
-        case EDQUOT: return "disque plein";
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return "disque plein";
         case EROFS: return "support en lecture seule";
         case EACCES:
         case EPERM: return "permission refusée";
@@ -156,6 +163,7 @@ std::string errno_text(int err, const fs::path& path) {
            "'";
 }
 
+#ifndef _WIN32
 WriteResult write_atomic(const fs::path& target, const fs::path& tmp, std::string_view content) {
     mode_t mode = 0644;
     struct stat st {};
@@ -173,6 +181,7 @@ WriteResult write_atomic(const fs::path& target, const fs::path& tmp, std::strin
     if (in_place) return {};
     return opened ? in_place : refused;
 }
+#endif
 
 void remove_stale_temps(const fs::path& target, std::string_view marker,
                         std::chrono::seconds older_than) {
@@ -189,6 +198,7 @@ void remove_stale_temps(const fs::path& target, std::string_view marker,
     }
 }
 
+#ifndef _WIN32
 std::string append(const fs::path& path, std::string_view content) {
     int fd = ::open(path.c_str(), O_CREAT | O_APPEND | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) return errno_text(errno, path);
@@ -200,6 +210,7 @@ std::string append(const fs::path& path, std::string_view content) {
     if (::close(fd) != 0) return errno_text(errno, path);
     return {};
 }
+#endif
 
 bool read_all(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::paths {
 
@@ -40,7 +41,7 @@ fs::path home_dir(const platform::Os& os) {
 }
 
 fs::path local_app_data(const platform::Os& os) {
-    if (auto v = os.getenv("LOCALAPPDATA"); v && !v->empty()) return fs::path(*v);
+    if (auto v = os.getenv("LOCALAPPDATA"); v && !v->empty()) return platform::utf8_to_path(*v);
     if (auto k = os.known_folder(platform::KnownFolder::LocalAppData)) return *k;
     return home_dir(os) / "AppData" / "Local";
 }

@@ -6,6 +6,7 @@
 #include "core/utils/files.h"
 #include "core/utils/paths.h"
 #include "platform/os.h"
+#include "platform/path_text.h"
 
 namespace orvan::prefs {
 
@@ -48,7 +49,7 @@ std::string PrefsStore::_get_last_icon_dir(const platform::Os& os) const {
     if (it != p.end() && it->is_string()) {
         const auto& v = it->get_ref<const std::string&>();
         std::error_code ec;
-        if (!v.empty() && fs::is_directory(fs::path(v), ec)) return v;
+        if (!v.empty() && fs::is_directory(platform::utf8_to_path(v), ec)) return v;
     }
     const fs::path home = paths::home_dir(os);
     if (home.empty()) return {};

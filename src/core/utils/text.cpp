@@ -1,12 +1,12 @@
 #include "core/utils/text.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <utf8proc.h>
 
 #include <array>
 #include <cstdio>
 #include <random>
+
+#include "platform/digest.h"
 
 namespace orvan::text {
 
@@ -272,13 +272,11 @@ std::vector<std::string> split_whitespace(std::string_view s) {
 }
 
 std::string sha1_hex(std::string_view bytes) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha1(), nullptr);
+    const auto md = platform::sha1_digest(bytes);
     static const char* hex = "0123456789abcdef";
     std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
+    out.reserve(md.size() * 2);
+    for (size_t i = 0; i < md.size(); ++i) {
         out.push_back(hex[md[i] >> 4]);
         out.push_back(hex[md[i] & 0xF]);
     }
@@ -287,7 +285,7 @@ std::string sha1_hex(std::string_view bytes) {
 
 std::string uuid4_hex() {
     std::array<unsigned char, 16> b{};
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+    if (!platform::random_bytes(b.data(), b.size())) {
         std::random_device rd;
         for (auto& x : b) x = static_cast<unsigned char>(rd());
     }

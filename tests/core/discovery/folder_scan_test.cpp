@@ -165,6 +165,7 @@ TEST(FolderScan, DepthIsBoundedWithALogLine) {
                                        p(tree.root / "Alpha/bin/Win64")));
 }
 
+#ifndef _WIN32  // POSIX permissions
 TEST(FolderScan, UnreadableFoldersAreSkippedWithoutStoppingTheWalk) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     TestEnv env;
@@ -185,6 +186,7 @@ TEST(FolderScan, UnreadableFoldersAreSkippedWithoutStoppingTheWalk) {
     EXPECT_THAT(log, HasSubstr("Sous-dossier inaccessible ignoré: " + p(tree.root / "Alpha")));
     EXPECT_THAT(log, HasSubstr("Dossier " + p(tree.root) + " traité: 2 fichiers, 1 jeux trouvés"));
 }
+#endif
 
 TEST(FolderScan, OnlyUninstallersGiveNothingAfterTheClosingPause) {
     TestEnv env;

@@ -137,6 +137,7 @@ TEST(ScanGogUbisoft, LinkedFoldersInsideAGameFolderAreWalkedOnce) {
                                         " | " + (game / "bin").string() + " | "}));
 }
 
+#ifndef _WIN32  // POSIX permissions
 TEST(ScanGogUbisoft, UnlistableStoreFolderFailsTheScanner) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     ScanFixture fx;
@@ -146,6 +147,7 @@ TEST(ScanGogUbisoft, UnlistableStoreFolderFailsTheScanner) {
     EXPECT_THROW(scan_gog(_scan_params()), fs::filesystem_error);
     fs::permissions(games, fs::perms::owner_all);
 }
+#endif
 
 TEST(ScanOrigin, ManifestPassThenFolderPass) {
     ScanFixture fx("CD");

@@ -20,8 +20,13 @@ using orvan::testing::write_text;
 
 namespace {
 void set_mtime(const fs::path& p, long long t) {
+#ifdef _WIN32
+    struct __utimbuf64 times {t, t};
+    ASSERT_EQ(::_wutime64(p.c_str(), &times), 0);
+#else
     struct utimbuf times {static_cast<time_t>(t), static_cast<time_t>(t)};
     ASSERT_EQ(::utime(p.c_str(), &times), 0);
+#endif
 }
 
 std::vector<fs::path> corrupt_copies(const fs::path& dir) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "core/utils/json.h"
+#ifndef _WIN32
 #include "platform/linux/linux_os.h"
+#endif
 #include "steam_test_support.h"
 
 using namespace orvan;
@@ -198,9 +200,11 @@ TEST_F(SteamConfigFile, WithoutAStoreTheKeyGoesToAPrivateFile) {
     ASSERT_TRUE(config.set_api_key(" NEWSECRET "));
     EXPECT_EQ(config.key_place(), steam::KeyPlace::PrivateFile);
     EXPECT_TRUE(config.is_configured());
+#ifndef _WIN32  // POSIX permission bits
     struct stat st {};
     ASSERT_EQ(::stat(config.key_file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
     EXPECT_EQ(read_text(config.key_file()), "NEWSECRET\n");
     EXPECT_EQ(s.read_work_file("steam_config.json").find("NEWSECRET"), std::string::npos);
 
@@ -274,6 +278,7 @@ TEST_F(SteamConfigFile, FailedSaveIsReported) {
     EXPECT_TRUE(log_has(logs, "Erreur lors de la sauvegarde de la config Steam : "));
 }
 
+#ifndef _WIN32  // the Windows credential store is tested in tests/platform/windows
 // ---- the Linux credential store itself ------------------------------------------------------
 
 TEST(LinuxCredentials, NoSessionBusFailsAtOnceAndStoresNothing) {
@@ -375,3 +380,4 @@ TEST_F(SecretServiceTest, ConfigKeepsTheKeyInTheKeyring) {
     EXPECT_EQ(reloaded.get_api_key(), "KEYRING-KEY");
     EXPECT_TRUE(reloaded.is_configured());
 }
+#endif

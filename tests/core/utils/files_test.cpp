@@ -109,7 +109,11 @@ TEST(FailedSaves, AReadOnlyDiskIsReportedAsSuch) {
 
 TEST(FailedSaves, WordsForEachCause) {
     const std::pair<int, const char*> cases[] = {
-        {ENOSPC, "disque plein"},  {EDQUOT, "disque plein"},       {EROFS, "support en lecture seule"},
+        {ENOSPC, "disque plein"},
+#ifdef EDQUOT
+        {EDQUOT, "disque plein"},
+#endif
+        {EROFS, "support en lecture seule"},
         {EACCES, "permission refusée"}, {EPERM, "permission refusée"}, {EXDEV, "erreur système 18"},
     };
     for (const auto& [code, words] : cases) EXPECT_EQ(files::failure_reason(code), words) << code;
@@ -159,7 +163,9 @@ TEST(Saves, LeftoversOfAKilledSaveNeverBlockNorRedirectTheNext) {
         {"half-written file", [&] { write_text(tmp, "{\"a\": "); }},
         {"read-only file", [&] { write_text(tmp, "x"); fs::permissions(tmp, fs::perms::owner_read); }},
         {"empty folder", [&] { fs::create_directory(tmp); }},
+#ifndef _WIN32  // the C++ runtime of mingw-w64 makes no symbolic links
         {"link to another file", [&] { fs::create_symlink(elsewhere, tmp); }},
+#endif
     };
     for (const auto& c : cases) {
         c.make();
@@ -182,6 +188,7 @@ TEST(Saves, LeftoversOfAKilledSaveNeverBlockNorRedirectTheNext) {
     EXPECT_TRUE(fs::exists(dir / "steam_cache.json.other"));
 }
 
+#ifndef _WIN32  // POSIX permission bits
 TEST(Saves, TheReplacedFileKeepsItsPermissions) {
     TestEnv env;
     const fs::path target = env.root() / "steam_config.json";
@@ -192,3 +199,4 @@ TEST(Saves, TheReplacedFileKeepsItsPermissions) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+#endif

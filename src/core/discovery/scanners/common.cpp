@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/utils/text.h"
+#include "platform/path_text.h"
 
 namespace orvan::discovery::detail {
 
@@ -144,7 +145,7 @@ std::string name_of(const fs::path& p) {
     return p.filename().string();
 }
 std::string path_text(const fs::path& p) {
-    return p.string();
+    return platform::path_to_utf8(p);
 }
 
 const std::vector<RegKeyRef>& uninstall_keys() {
