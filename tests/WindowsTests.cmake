@@ -30,6 +30,8 @@ add_dependencies(platform_tests orvan_crasher)
 
 # The core's tests, with the shared test support.
 orvan_collect_sources(ORVAN_TEST_SUPPORT "${CMAKE_CURRENT_SOURCE_DIR}/support")
+# Not yet on Windows: the private X server and the SDL virtual pad of the pad tests.
+list(FILTER ORVAN_TEST_SUPPORT EXCLUDE REGEX "/support/(private_x_server|virtual_pad)\\.cpp$")
 add_library(orvan_test_support STATIC ${ORVAN_TEST_SUPPORT})
 target_include_directories(orvan_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(orvan_test_support PUBLIC orvan_core GTest::gtest GTest::gmock ws2_32)
@@ -37,6 +39,9 @@ orvan_set_warnings(orvan_test_support)
 target_compile_definitions(orvan_test_support PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests")
 
 orvan_collect_sources(ORVAN_CORE_WIN_TESTS "${CMAKE_CURRENT_SOURCE_DIR}/core")
+# Not yet on Windows: zip archives (libzip is not built for Windows yet), and the autostart and
+# system information tests (Linux backend).
+list(FILTER ORVAN_CORE_WIN_TESTS EXCLUDE REGEX "/(library/backup_test|options/options_test)\\.cpp$")
 add_executable(core_tests ${ORVAN_CORE_WIN_TESTS})
 target_link_libraries(core_tests PRIVATE orvan_test_support GTest::gtest_main GTest::gmock)
 target_compile_definitions(core_tests PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests"
@@ -47,7 +52,8 @@ orvan_set_warnings(core_tests)
 # Not yet on Windows: the folder commands' tests check pictures with Qt, the view commands' tests
 # launch through the Linux opener, the Steam commands' tests run the tool as a POSIX child.
 orvan_collect_sources(ORVAN_CLI_WIN_TESTS "${CMAKE_CURRENT_SOURCE_DIR}/cli")
-list(FILTER ORVAN_CLI_WIN_TESTS EXCLUDE REGEX "/(folders|view|steam)_cli_test\\.cpp$")
+# Nor, from the last round, the maintenance, options, pad and uninstall/web-icon commands' tests.
+list(FILTER ORVAN_CLI_WIN_TESTS EXCLUDE REGEX "/(folders|view|steam|maintenance|options|pad|uninstall_icon)_cli_test\\.cpp$")
 add_executable(cli_tests ${ORVAN_CLI_WIN_TESTS})
 target_link_libraries(cli_tests PRIVATE orvan_cli orvan_test_support GTest::gtest_main GTest::gmock)
 target_compile_definitions(cli_tests PRIVATE ORVAN_TEST_BUILD_DIR="C:/orvan-tests")

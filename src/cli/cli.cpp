@@ -11,6 +11,14 @@ namespace orvan::cli {
 
 namespace {
 
+#ifndef ORVAN_CLI_MEDIA
+// The commands that need the picture services or zip archives, in a build without them.
+int cmd_not_in_this_build(CliContext& ctx, Args) {
+    ctx.err << "Erreur : cette commande n'est pas disponible sous cette version.\n";
+    return 1;
+}
+#endif
+
 constexpr const char* kUsage =
     "Usage : orvanthelis-cli COMMANDE [OPTIONS]\n"
     "\n"
@@ -88,9 +96,14 @@ constexpr CommandEntry kCommands[] = {
     {"check", cmd_check},
     {"dedup", cmd_dedup},
     {"uninstall", cmd_uninstall},
+#ifdef ORVAN_CLI_MEDIA
     {"icon-from-url", cmd_icon_from_url},
+#else
+    {"icon-from-url", cmd_not_in_this_build},
+#endif
     {"steam", cmd_steam},
     {"pad", cmd_pad},
+#ifdef ORVAN_CLI_MEDIA
     {"backup", cmd_backup},
     {"restore", cmd_restore},
     {"clean", cmd_clean},
@@ -98,6 +111,15 @@ constexpr CommandEntry kCommands[] = {
     {"dedup-web", cmd_dedup_web},
     {"cache-info", cmd_cache_info},
     {"history", cmd_history},
+#else
+    {"backup", cmd_not_in_this_build},
+    {"restore", cmd_not_in_this_build},
+    {"clean", cmd_not_in_this_build},
+    {"dedup-cache", cmd_not_in_this_build},
+    {"dedup-web", cmd_not_in_this_build},
+    {"cache-info", cmd_not_in_this_build},
+    {"history", cmd_not_in_this_build},
+#endif
     {"autostart", cmd_autostart},
     {"sysinfo", cmd_sysinfo},
     {"reset", cmd_reset},

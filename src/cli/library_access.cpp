@@ -1,6 +1,8 @@
 #include "cli/library_access.h"
 
+#ifdef ORVAN_CLI_MEDIA
 #include <QGuiApplication>
+#endif
 #include <memory>
 
 namespace orvan::cli {
@@ -39,6 +41,7 @@ std::string take_positional(Args& args, const std::string& what) {
     return v;
 }
 
+#ifdef ORVAN_CLI_MEDIA
 std::string with_offscreen_gui(const std::function<std::string()>& work) {
     char name[] = "orvanthelis-cli", opt[] = "-platform", value[] = "offscreen";
     char* argv[] = {name, opt, value, nullptr};
@@ -47,5 +50,6 @@ std::string with_offscreen_gui(const std::function<std::string()>& work) {
     if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
     return work();
 }
+#endif
 
 }  // namespace orvan::cli

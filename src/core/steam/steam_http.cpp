@@ -57,12 +57,14 @@ void replace_all(std::string& text, const std::string& what, const std::string& 
         text.replace(pos, what.size(), by);
 }
 
+#ifndef _WIN32
 int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     const auto* options = static_cast<const GetOptions*>(user);
     const bool go_on = options->progress(static_cast<std::uint64_t>(std::max<curl_off_t>(now, 0)),
                                          static_cast<std::uint64_t>(std::max<curl_off_t>(total, 0)));
     return go_on ? 0 : 1;  // non-zero aborts the transfer
 }
+#endif
 
 }  // namespace
 
@@ -201,6 +203,13 @@ HttpClient::HttpClient(std::string user_agent, std::size_t max_body)
 HttpClient::~HttpClient() = default;
 
 HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s) {
+    return get(url, params, timeout_s, GetOptions{});
+}
+
+// WinHTTP here: extra headers are not sent yet and the progress is told once, at the end (the
+// download still honours the size cap and the time-out).
+HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s,
+                           const GetOptions& options) {
     std::lock_guard lock(m_mutex);
     platform::HttpRequest request;
     request.url = with_query(url, params);
@@ -216,6 +225,11 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
     r.content_type = std::move(answer.content_type);
     r.body = std::move(answer.body);
     r.error = std::move(answer.error);
+    if (options.progress && r.transport_ok && !options.progress(r.body.size(), r.body.size())) {
+        r.cancelled = true;
+        r.transport_ok = false;
+        r.body.clear();
+    }
     return r;
 }
 #endif
