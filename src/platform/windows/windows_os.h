@@ -54,6 +54,10 @@ public:
                                const std::string& icon) override;
     std::optional<std::string> start_menu_apps_json() const override;
 
+    // autostart.cpp: the Startup shortcut (through create_shell_link), else the Run value
+    bool is_autostart_enabled() const override;
+    OpResult set_autostart_enabled(bool enabled, const AutostartEntry& entry) override;
+
     // credentials.cpp: the Credential Manager (generic credentials)
     OpResult credential_store(const std::string& service, const std::string& account,
                               const std::string& secret) override;
