@@ -515,15 +515,8 @@ void OrvanThelis::set_brightness_alpha(const QVariant& value) {
 void OrvanThelis::make_layout_controller() {
     LayoutWidgets w;
     w.window = this;
-    w.search = m_top->search();
-    w.profile_box = m_top->profile_box();
-    w.scan_mode_box = m_top->scan_mode_box();
-    w.sort_box = m_top->sort_box();
-    w.theme_box = m_top->theme_box();
-    w.sort_dir_button = m_top->sort_dir_button();
-    w.chip_group = m_side->chip_group();
-    w.top_bar = m_top->bar_layout();
-    for (QFrame* s : m_top->separators()) w.separators.push_back(s);
+    w.top_bar = m_top;
+    w.side_bar = m_side;
     w.grid = m_grid;
     w.status = m_status;
     LayoutHooks h;

@@ -112,4 +112,9 @@ QPushButton* SideBar::chip_button(const QString& key) const {
     return nullptr;
 }
 
+void SideBar::select_chip(const QString& key) {
+    for (QAbstractButton* b : m_chip_group->buttons())
+        b->setChecked(b->property("chip_key").toString() == key);
+}
+
 }  // namespace orvan::ui

@@ -20,6 +20,9 @@ public:
     void set_chip_counts(const view::ChipCounts& counts);
     // The chip button of a key ("" for "Tous"); none for an unknown key.
     QPushButton* chip_button(const QString& key) const;
+    // Checks the chip of `key`. In the exclusive group the checked chip stays checked when no
+    // chip carries the key.
+    void select_chip(const QString& key);
     QButtonGroup* chip_group() const { return m_chip_group; }
     QPushButton* fullscreen_button() const { return m_btn_fullscreen; }
     QPushButton* close_button() const { return m_btn_close; }

@@ -88,6 +88,8 @@ TopBar::TopBar(const std::filesystem::path& root_dir, QWidget* parent) : QWidget
     m_scan_mode_box = new QComboBox(this);
     m_scan_mode_box->addItems({QStringLiteral("Normal"), QStringLiteral("Agressif"), QStringLiteral("Ultra")});
     m_scan_mode_box->setVisible(false);
+    connect(m_scan_mode_box, &QComboBox::currentIndexChanged, this,
+            [this](int i) { emit scanModeChanged(i, m_scan_mode_box->currentText()); });
     h->addWidget(m_scan_mode_box, 1);
     h->addWidget(spacer(this));
     m_sort_box = new QComboBox(this);
@@ -188,6 +190,32 @@ void TopBar::set_sort_desc(bool desc) {
 
 void TopBar::set_parent_visible(bool visible) {
     m_overflow->set_wanted(m_btn_parent, visible);
+}
+
+QComboBox* TopBar::selector(Selector which) const {
+    switch (which) {
+        case Selector::Profile: return m_profile_box;
+        case Selector::ScanMode: return m_scan_mode_box;
+        case Selector::Sort: return m_sort_box;
+        case Selector::Theme: return m_theme_box;
+    }
+    return nullptr;
+}
+
+QString TopBar::selector_text(Selector which) const {
+    QComboBox* box = selector(which);
+    return box ? box->currentText() : QString();
+}
+
+void TopBar::select_text(Selector which, const QString& text) {
+    QComboBox* box = selector(which);
+    if (!box || text.isEmpty()) return;
+    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i >= 0) box->setCurrentIndex(i);
+}
+
+void TopBar::set_separators_visible(bool visible) {
+    for (QFrame* sep : m_separators) sep->setVisible(visible);
 }
 
 }  // namespace orvan::ui

@@ -35,6 +35,17 @@ public:
     // "← Dossier parent" shows exactly when a folder is being shown.
     void set_parent_visible(bool visible);
 
+    // The hidden and visible selectors whose current text the layout saves and restores.
+    enum class Selector { Profile, ScanMode, Sort, Theme };
+    QString selector_text(Selector which) const;
+    // Selects the entry whose text equals `text` (exact, case-sensitive), when it is not empty
+    // and exists; otherwise the selector keeps its entry.
+    void select_text(Selector which, const QString& text);
+    QString search_text() const { return m_search->text(); }
+    void set_search_text(const QString& text) { m_search->setText(text); }
+    // Shows or hides the two vertical lines between the groups.
+    void set_separators_visible(bool visible);
+
     QLabel* logo() const { return m_logo; }
     QLineEdit* search() const { return m_search; }
     QComboBox* profile_box() const { return m_profile_box; }
@@ -56,6 +67,7 @@ signals:
     void searchChanged(const QString& text);
     void profileChanged(int index, const QString& text);
     void sortChanged(int index, const QString& text);
+    void scanModeChanged(int index, const QString& text);
     void sortDirToggled();
     void hdrToggled();
     void hdrSettingsRequested();
@@ -69,6 +81,8 @@ signals:
     void optionsRequested();
 
 private:
+    QComboBox* selector(Selector which) const;
+
     QHBoxLayout* m_layout = nullptr;
     QLabel* m_logo = nullptr;
     QLineEdit* m_search = nullptr;

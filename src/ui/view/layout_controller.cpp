@@ -23,6 +23,8 @@
 #include "core/logging/log.h"
 #include "core/utils/prefs.h"
 #include "ui/prompts.h"
+#include "ui/shell/side_bar.h"
+#include "ui/shell/top_bar.h"
 #include "ui/shell/orvan_application.h"
 #include "ui/view/game_list.h"
 
@@ -117,12 +119,7 @@ QVariant variant_of(const Json& v) {
     return QVariant();
 }
 
-// Selects the entry whose text equals `text`, when it is not empty and exists.
-void select_text(QComboBox* box, const QString& text) {
-    if (!box || text.isEmpty()) return;
-    const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (i >= 0) box->setCurrentIndex(i);
-}
+using Selector = TopBar::Selector;
 
 }  // namespace
 
@@ -143,12 +140,17 @@ LayoutController::~LayoutController() {
 
 void LayoutController::connect_layout_controls() {
     auto request = guard([this] { _schedule_autosave(); });
-    if (m_w.search) connect(m_w.search, &QLineEdit::textChanged, this, request);
-    if (m_w.theme_box) connect(m_w.theme_box, &QComboBox::currentTextChanged, this, request);
-    if (m_w.scan_mode_box)
-        connect(m_w.scan_mode_box, &QComboBox::currentIndexChanged, this, request);
-    if (m_w.chip_group) connect(m_w.chip_group, &QButtonGroup::buttonClicked, this, request);
-    if (m_w.sort_dir_button) connect(m_w.sort_dir_button, &QPushButton::clicked, this, request);
+    if (TopBar* top = m_w.top_bar) {
+        connect(top, &TopBar::searchChanged, this, request);
+        connect(top, &TopBar::themeChanged, this, request);
+        connect(top, &TopBar::scanModeChanged, this, request);
+        connect(top, &TopBar::sortDirToggled, this, request);
+    }
+    if (m_w.side_bar) connect(m_w.side_bar, &SideBar::chipSelected, this, request);
+}
+
+QBoxLayout* LayoutController::bar_layout() const {
+    return m_w.top_bar ? m_w.top_bar->bar_layout() : nullptr;
 }
 
 // ---- display preferences -------------------------------------------------------------------
@@ -170,7 +172,7 @@ void LayoutController::apply_display_prefs() {
     step("ui_scale_percent", [&] { apply_ui_scale(number_pref(p, "ui_scale_percent", 100)); });
     step("theme", [&] {
         const QString thelis = QStringLiteral("Thelis");
-        if (m_w.theme_box) m_w.theme_box->setCurrentText(thelis);
+        if (m_w.top_bar) m_w.top_bar->select_text(Selector::Theme, thelis);
         if (m_hooks.apply_theme) m_hooks.apply_theme(thelis);
     });
     step("accessibilité", [&] {
@@ -225,7 +227,8 @@ int LayoutController::current_icon_px() const {
 }
 
 void LayoutController::_apply_topbar_density(const QString& density) {
-    if (!m_w.top_bar) return;
+    QBoxLayout* bar = bar_layout();
+    if (!bar) return;
     int margin = 6, spacing = 8;
     if (density == QStringLiteral("compact")) {
         margin = 2;
@@ -234,15 +237,15 @@ void LayoutController::_apply_topbar_density(const QString& density) {
         margin = 12;
         spacing = 16;
     }
-    m_w.top_bar->setContentsMargins(margin, margin, margin, margin);
-    m_w.top_bar->setSpacing(spacing);
+    bar->setContentsMargins(margin, margin, margin, margin);
+    bar->setSpacing(spacing);
 }
 
 void LayoutController::remove_inserted_spacers() {
-    if (m_w.top_bar) {
+    if (QBoxLayout* bar = bar_layout()) {
         for (QSpacerItem* s : m_inserted_spacers) {
-            if (m_w.top_bar->indexOf(s) < 0) continue;
-            m_w.top_bar->removeItem(s);
+            if (bar->indexOf(s) < 0) continue;
+            bar->removeItem(s);
             delete s;
         }
     }
@@ -251,7 +254,7 @@ void LayoutController::remove_inserted_spacers() {
 
 void LayoutController::_apply_topbar_alignment(const QString& alignment) {
     remove_inserted_spacers();
-    QBoxLayout* bar = m_w.top_bar;
+    QBoxLayout* bar = bar_layout();
     if (!bar) return;
     if (alignment == QStringLiteral("centré")) {
         bar->setAlignment(Qt::AlignHCenter);
@@ -269,8 +272,7 @@ void LayoutController::_apply_topbar_alignment(const QString& alignment) {
 }
 
 void LayoutController::_apply_group_separators(bool on) {
-    for (const auto& sep : m_w.separators)
-        if (sep) sep->setVisible(on);
+    if (m_w.top_bar) m_w.top_bar->set_separators_visible(on);
 }
 
 int LayoutController::base_font_for_scale(double percent) {
@@ -283,7 +285,7 @@ int LayoutController::base_font_for_scale(double percent) {
 
 void LayoutController::apply_ui_scale(double percent) {
     if (m_hooks.set_base_font_px) m_hooks.set_base_font_px(base_font_for_scale(percent));
-    QString name = m_w.theme_box ? m_w.theme_box->currentText() : QString();
+    QString name = m_w.top_bar ? m_w.top_bar->selector_text(Selector::Theme) : QString();
     if (name.isEmpty()) name = QStringLiteral("Thelis");
     if (m_hooks.apply_theme) m_hooks.apply_theme(name);
 }
@@ -341,7 +343,7 @@ void LayoutController::_restore_prefs() {
             m_hooks.set_brightness_alpha(v ? variant_of(*v) : QVariant(0));
     });
     step("scan_mode", [&] {
-        if (m_w.scan_mode_box) m_w.scan_mode_box->setCurrentText(QStringLiteral("Ultra"));
+        if (m_w.top_bar) m_w.top_bar->select_text(Selector::ScanMode, QStringLiteral("Ultra"));
     });
     step("icon_px", [&] {
         const int current = current_icon_px();
@@ -349,29 +351,31 @@ void LayoutController::_restore_prefs() {
         const auto n = v ? number_of(*v) : std::optional<double>(current);
         set_zoom(n ? clamp_whole(*n, kZoomMin, kZoomMax) : current);
     });
-    step("sort_mode", [&] { select_text(m_w.sort_box, text_pref(p, "sort_mode", QString())); });
+    TopBar* top = m_w.top_bar;
+    auto restore = [&](Selector which, const char* key) {
+        const QString text = text_pref(p, key, QString());
+        if (top) top->select_text(which, text);
+    };
+    step("sort_mode", [&] { restore(Selector::Sort, "sort_mode"); });
     step("sort_desc", [&] {
         if (m_hooks.set_sort_desc) m_hooks.set_sort_desc(bool_pref(p, "sort_desc", false));
     });
-    step("profile", [&] { select_text(m_w.profile_box, text_pref(p, "profile", QString())); });
-    step("theme", [&] { select_text(m_w.theme_box, text_pref(p, "theme", QString())); });
+    step("profile", [&] { restore(Selector::Profile, "profile"); });
+    step("theme", [&] { restore(Selector::Theme, "theme"); });
     step("search", [&] {
-        if (m_w.search) m_w.search->setText(text_pref(p, "search", QString()));
+        const QString text = text_pref(p, "search", QString());
+        if (top) top->set_search_text(text);
     });
     step("chip_filter", [&] {
         const QString chip = text_pref(p, "chip_filter", QString());
         if (m_hooks.set_chip_filter) m_hooks.set_chip_filter(chip);
-        // In the exclusive group the checked chip stays checked when no chip carries the key.
-        if (m_w.chip_group)
-            for (QAbstractButton* b : m_w.chip_group->buttons())
-                b->setChecked(b->property("chip_key").toString() == chip);
+        if (m_w.side_bar) m_w.side_bar->select_chip(chip);
     });
     step("filtres", [&] {
         if (m_hooks.apply_filters) m_hooks.apply_filters(true);
         _schedule_autosave();
     });
-    step("scan_mode",
-         [&] { select_text(m_w.scan_mode_box, text_pref(p, "scan_mode", QString())); });
+    step("scan_mode", [&] { restore(Selector::ScanMode, "scan_mode"); });
 }
 
 bool LayoutController::_manual_save_layout() {
@@ -382,13 +386,14 @@ bool LayoutController::save_layout(bool announce) {
     ++m_saves_attempted;
     Json p = m_prefs._load_prefs();
     p["icon_px"] = current_icon_px();
-    if (m_w.scan_mode_box) p["scan_mode"] = m_w.scan_mode_box->currentText().toStdString();
-    if (m_w.sort_box) p["sort_mode"] = m_w.sort_box->currentText().toStdString();
+    TopBar* top = m_w.top_bar;
+    if (top) p["scan_mode"] = top->selector_text(Selector::ScanMode).toStdString();
+    if (top) p["sort_mode"] = top->selector_text(Selector::Sort).toStdString();
     if (m_hooks.sort_desc) p["sort_desc"] = m_hooks.sort_desc();
-    if (m_w.profile_box) p["profile"] = m_w.profile_box->currentText().toStdString();
-    if (m_w.search) p["search"] = m_w.search->text().toStdString();
+    if (top) p["profile"] = top->selector_text(Selector::Profile).toStdString();
+    if (top) p["search"] = top->search_text().toStdString();
     if (m_hooks.chip_filter) p["chip_filter"] = m_hooks.chip_filter().toStdString();
-    if (m_w.theme_box) p["theme"] = m_w.theme_box->currentText().toStdString();
+    if (top) p["theme"] = top->selector_text(Selector::Theme).toStdString();
     const files::WriteResult saved = m_prefs.write(p);
     if (saved) {
         if (announce) set_status(QStringLiteral("Organisation enregistrée."));

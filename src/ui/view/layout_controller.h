@@ -5,17 +5,11 @@
 // start-up and saved half a second after the last change. Owned by the main window, which
 // hands it the widgets it acts on and callbacks for the state it keeps. UI thread only.
 
-#include <QBoxLayout>
-#include <QButtonGroup>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +18,7 @@
 #include "core/utils/json.h"
 #include "ui/view/game_list.h"
 
+class QBoxLayout;
 class QSpacerItem;
 class QTimer;
 
@@ -35,19 +30,16 @@ namespace orvan::ui {
 
 class Prompts;
 
-// The widgets the controller reads and changes. Any of them may be missing: the steps that
-// need a missing widget are skipped.
+class TopBar;
+class SideBar;
+
+// What the controller reads and changes. Any of them may be missing: the steps that need a
+// missing one are skipped. The controller follows the bars' change signals and uses their
+// accessors; it never reaches into their controls.
 struct LayoutWidgets {
-    QPointer<QWidget> window;         // the main window: style sheet, descendants, dialogs' parent
-    QPointer<QLineEdit> search;       // search field
-    QPointer<QComboBox> profile_box;  // profile selector
-    QPointer<QComboBox> scan_mode_box;  // hidden scan-mode selector ("Normal", "Agressif", "Ultra")
-    QPointer<QComboBox> sort_box;       // sort selector
-    QPointer<QComboBox> theme_box;      // hidden theme selector
-    QPointer<QPushButton> sort_dir_button;
-    QPointer<QButtonGroup> chip_group;   // the chips; each button carries its key in "chip_key"
-    QPointer<QBoxLayout> top_bar;        // the top bar's layout
-    QList<QPointer<QFrame>> separators;  // the two vertical lines of the top bar
+    QPointer<QWidget> window;     // the main window: style sheet, descendants, dialogs' parent
+    QPointer<TopBar> top_bar;     // search, selectors, sort direction, separators, bar layout
+    QPointer<SideBar> side_bar;   // the chips
     QPointer<GameList> grid;
     QPointer<QLabel> status;  // the footer's status line
 };
@@ -143,6 +135,7 @@ private:
     void set_status(const QString& text);
     int current_icon_px() const;
     void after_zoom();
+    QBoxLayout* bar_layout() const;
 
     LayoutWidgets m_w;
     prefs::PrefsStore& m_prefs;

@@ -32,6 +32,8 @@
 #include "support/test_env.h"
 #include "ui/effects/themes.h"
 #include "ui/shell/orvanthelis.h"
+#include "ui/shell/side_bar.h"
+#include "ui/shell/top_bar.h"
 #include "ui/view/game_list.h"
 #include "ui/view/grid_controller.h"
 #include "ui/view/layout_controller.h"
@@ -55,6 +57,8 @@ struct Frame {
     orvan::testing::ScriptedPrompts prompts;
 
     QWidget window;
+    ui::TopBar* top_bar = nullptr;
+    ui::SideBar* side_bar = nullptr;
     QHBoxLayout* top = nullptr;
     QLineEdit* search = nullptr;
     QComboBox* profile = nullptr;
@@ -88,15 +92,8 @@ struct Frame {
         build();
         ui::LayoutWidgets w;
         w.window = &window;
-        w.search = search;
-        w.profile_box = profile;
-        w.scan_mode_box = scan_mode;
-        w.sort_box = sort;
-        w.theme_box = theme;
-        w.sort_dir_button = sort_dir;
-        w.chip_group = chips;
-        w.top_bar = top;
-        for (auto* s : separators) w.separators.push_back(s);
+        w.top_bar = top_bar;
+        w.side_bar = side_bar;
         w.grid = grid;
         w.status = status;
         ui::LayoutHooks h;
@@ -123,78 +120,31 @@ struct Frame {
     void build() {
         window.resize(1100, 520);
         auto* root = new QVBoxLayout(&window);
-        auto* bar = new QWidget(&window);
-        top = new QHBoxLayout(bar);
-        auto spacer = [&] {
-            auto* s = new QWidget(bar);
-            s->setFixedWidth(15);
-            top->addWidget(s);
-        };
-        auto* logo = new QLabel(QStringLiteral("ORVANTHELIS"), bar);
-        logo->setObjectName(QStringLiteral("logo"));
-        top->addWidget(logo);
-        spacer();
-        search = new QLineEdit(bar);
-        search->setPlaceholderText(QStringLiteral("Rechercher (nom/tags/plateforme)…"));
-        QObject::connect(search, &QLineEdit::textChanged, &window, [this] { apply_filters(); });
-        top->addWidget(search, 3);
-        spacer();
-        profile = new QComboBox(bar);
-        profile->addItems({QStringLiteral("Action"), QStringLiteral("All")});
-        QObject::connect(profile, &QComboBox::currentIndexChanged, &window,
-                         [this] { apply_filters(); });
-        top->addWidget(profile, 1);
-        scan_mode = new QComboBox(bar);
-        scan_mode->addItems(
-            {QStringLiteral("Normal"), QStringLiteral("Agressif"), QStringLiteral("Ultra")});
-        scan_mode->setVisible(false);
-        top->addWidget(scan_mode, 1);
-        sort = new QComboBox(bar);
-        for (auto e : view::sort_entries()) sort->addItem(qs(e));
-        QObject::connect(sort, &QComboBox::currentIndexChanged, &window,
-                         [this] { apply_filters(); });
-        top->addWidget(sort, 1);
-        spacer();
-        sort_dir = new QPushButton(QStringLiteral("↑"), bar);
-        top->addWidget(sort_dir);
-        separators.push_back(new QFrame(bar));
-        top->addWidget(separators.back());
-        theme = new QComboBox(bar);
-        ui::fill_theme_box(theme);
-        QObject::connect(theme, &QComboBox::currentTextChanged, &window,
+        top_bar = new ui::TopBar(env.root() / "program", &window);
+        top = top_bar->bar_layout();
+        search = top_bar->search();
+        profile = top_bar->profile_box();
+        scan_mode = top_bar->scan_mode_box();
+        sort = top_bar->sort_box();
+        theme = top_bar->theme_box();
+        sort_dir = top_bar->sort_dir_button();
+        separators = top_bar->separators();
+        top_bar->set_profiles({QStringLiteral("Action"), QStringLiteral("All")}, 0);
+        QObject::connect(top_bar, &ui::TopBar::searchChanged, &window, [this] { apply_filters(); });
+        QObject::connect(top_bar, &ui::TopBar::profileChanged, &window, [this] { apply_filters(); });
+        QObject::connect(top_bar, &ui::TopBar::sortChanged, &window, [this] { apply_filters(); });
+        QObject::connect(top_bar, &ui::TopBar::themeChanged, &window,
                          [this](const QString& t) { apply_theme(t); });
-        top->addWidget(theme);
-        top->addWidget(new QPushButton(QStringLiteral("➕ Ajouter jeux"), bar));
-        separators.push_back(new QFrame(bar));
-        top->addWidget(separators.back());
-        top->addWidget(new QPushButton(QStringLiteral("⚙️ Options"), bar));
-        top->addStretch(1);
-        for (auto* s : separators) {
-            s->setFrameShape(QFrame::VLine);
-            s->setFrameShadow(QFrame::Sunken);
-            s->setVisible(false);
-        }
-        root->addWidget(bar);
+        root->addWidget(top_bar);
 
         auto* centre = new QHBoxLayout();
-        auto* side = new QWidget(&window);
-        side->setObjectName(QStringLiteral("sidebar"));
-        auto* v = new QVBoxLayout(side);
-        chips = new QButtonGroup(&window);
-        chips->setExclusive(true);
-        for (const auto& c : view::chip_table()) {
-            auto* b = new QPushButton(qs(c.caption), side);
-            b->setCheckable(true);
-            b->setProperty("chip_key", qs(c.key));
-            b->setChecked(c.key.empty());
-            chips->addButton(b);
-            v->addWidget(b);
-        }
-        QObject::connect(chips, &QButtonGroup::buttonClicked, &window, [this](QAbstractButton* b) {
-            chip_filter = b->property("chip_key").toString();
+        side_bar = new ui::SideBar(&window);
+        chips = side_bar->chip_group();
+        QObject::connect(side_bar, &ui::SideBar::chipSelected, &window, [this](const QString& key) {
+            chip_filter = key;
             apply_filters();
         });
-        centre->addWidget(side);
+        centre->addWidget(side_bar);
         auto* column = new QVBoxLayout();
         grid = new ui::GameList(&window);
         column->addWidget(grid, 1);
@@ -662,18 +612,12 @@ TEST(LayoutOnMainWindow, ZoomRestoreAndSpacersOnTheRealFrame) {
 
     ui::LayoutWidgets lw;
     lw.window = &w;
-    lw.search = w.search_box();
-    lw.profile_box = w.profile_box();
-    lw.sort_box = w.sort_box();
-    lw.sort_dir_button = w.sort_dir_button();
-    lw.chip_group = w.chip_group();
+    lw.top_bar = w.top_bar();
+    lw.side_bar = w.side_bar();
     lw.grid = w.grid();
     lw.status = w.status_label();
-    lw.top_bar = qobject_cast<QBoxLayout*>(w.search_box()->parentWidget()->layout());
-    for (auto* f : w.findChildren<QFrame*>())
-        if (f->frameShape() == QFrame::VLine) lw.separators.push_back(f);
     ASSERT_NE(lw.top_bar, nullptr);
-    ASSERT_EQ(lw.separators.size(), 2);
+    ASSERT_EQ(lw.top_bar->separators().size(), 2);
     int icon_px = w.icon_px();
     ui::LayoutHooks h;
     h.apply_filters = [&](bool animated) { w.apply_filters(animated); };
@@ -706,13 +650,13 @@ TEST(LayoutOnMainWindow, ZoomRestoreAndSpacersOnTheRealFrame) {
     EXPECT_EQ(w.filtered()[0]->id(), "m0");
     EXPECT_EQ(w.filtered()[1]->id(), "m2");
 
-    const int items = lw.top_bar->count();
+    const int items = lw.top_bar->bar_layout()->count();
     ctl._apply_topbar_alignment(QStringLiteral("espacé"));
-    EXPECT_EQ(lw.top_bar->count(), 2 * items - 1);
+    EXPECT_EQ(lw.top_bar->bar_layout()->count(), 2 * items - 1);
     ctl._apply_topbar_alignment(QStringLiteral("gauche"));
-    EXPECT_EQ(lw.top_bar->count(), items);
+    EXPECT_EQ(lw.top_bar->bar_layout()->count(), items);
     ctl._apply_group_separators(true);
-    for (const auto& s : lw.separators) EXPECT_FALSE(s->isHidden());
+    for (QFrame* s : lw.top_bar->separators()) EXPECT_FALSE(s->isHidden());
     ASSERT_TRUE(ctl._manual_save_layout());
     EXPECT_EQ(w.status_label()->text(), QStringLiteral("Organisation enregistrée."));
     EXPECT_EQ(w.prefs()._load_prefs().value("chip_filter", ""), "never");
