@@ -17,7 +17,7 @@ std::string exec_line(const std::string& text) {
 
 }  // namespace
 
-TEST(AutostartEntry, ExecIsQuotedAsTheDesktopEntrySpecificationRequires) {
+TEST(AutostartEntry, ExecIsQuotedAsTheDesktopEntryFormatRequires) {
     struct Case {
         const char* program;
         const char* exec;

@@ -96,8 +96,8 @@ std::vector<std::string> linux_command_line(const std::string& program, const st
 std::vector<std::string> split_windows_command_line(const std::string& line);
 // The autostart entry's file: <XDG config home>/autostart/orvanthelis.desktop.
 std::filesystem::path autostart_entry_file(const Os& os);
-// The text of the autostart entry that starts `entry.program` (Exec quoted as the Desktop Entry
-// specification requires). No value when a path holds a character no entry can carry (a line
+// The text of the autostart entry that starts `entry.program` (Exec quoted as the desktop-entry
+// file format requires). No value when a path holds a character no entry can carry (a line
 // break, a NUL).
 std::optional<std::string> autostart_entry_text(const AutostartEntry& entry);
 // The system information read below `root` ("/" for this machine; only then are uname and
