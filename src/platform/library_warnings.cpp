@@ -6,18 +6,15 @@
 #ifdef ORVAN_HAVE_LIBSECRET
 #include <glib.h>
 #endif
-#ifdef ORVAN_HAVE_SDL2
-#include <SDL.h>
-#endif
 
 namespace orvan::platform {
 
 namespace {
-
 std::mutex g_sink_mutex;
 LibraryWarningSink g_sink;
+}  // namespace
 
-[[maybe_unused]] void deliver(std::string_view location, std::string_view message) {
+void report_library_warning(std::string_view location, std::string_view message) {
     LibraryWarningSink sink;
     {
         std::lock_guard lock(g_sink_mutex);
@@ -30,6 +27,8 @@ LibraryWarningSink g_sink;
         // a failing sink must not take the library's thread down
     }
 }
+
+namespace {
 
 #ifdef ORVAN_HAVE_LIBSECRET
 // GLib's structured writer: warnings and criticals go to the sink, the rest (and a fatal error,
@@ -52,23 +51,10 @@ GLogWriterOutput glib_writer(GLogLevelFlags level, const GLogField* fields, gsiz
         }
         if (domain.empty()) domain = "GLib";
         const std::string location = file.empty() ? domain : file + ":" + line;
-        deliver(location, file.empty() ? message : domain + " : " + message);
+        report_library_warning(location, file.empty() ? message : domain + " : " + message);
         if (!(level & G_LOG_LEVEL_ERROR)) return G_LOG_WRITER_HANDLED;
     }
     return g_log_writer_default(level, fields, n_fields, nullptr);
-}
-#endif
-
-#ifdef ORVAN_HAVE_SDL2
-SDL_LogOutputFunction g_sdl_default = nullptr;
-void* g_sdl_default_data = nullptr;
-
-void sdl_output(void*, int category, SDL_LogPriority priority, const char* message) {
-    if (priority >= SDL_LOG_PRIORITY_WARN) {
-        deliver("SDL:" + std::to_string(category), message ? message : "");
-        return;
-    }
-    if (g_sdl_default) g_sdl_default(g_sdl_default_data, category, priority, message);
 }
 #endif
 
@@ -84,10 +70,6 @@ void route_library_warnings(LibraryWarningSink sink) {
 #ifdef ORVAN_HAVE_LIBSECRET
         // GLib accepts one writer per process, set before anything logs.
         g_log_set_writer_func(glib_writer, nullptr, nullptr);
-#endif
-#ifdef ORVAN_HAVE_SDL2
-        SDL_LogGetOutputFunction(&g_sdl_default, &g_sdl_default_data);
-        SDL_LogSetOutputFunction(sdl_output, nullptr);
 #endif
     });
 }

@@ -13,7 +13,10 @@ namespace orvan::platform {
 using LibraryWarningSink = std::function<void(std::string_view location, std::string_view message)>;
 
 // Installs the sink for every library this build uses; a second call replaces the sink.
-// Messages below the warning level keep the libraries' own handling.
+// Messages below the warning level keep the libraries' own handling. A library loaded later
+// (SDL2, on first use) routes its warnings through `report_library_warning` once loaded.
 void route_library_warnings(LibraryWarningSink sink);
+// Hands one library warning to the sink (dropped while none is installed). Any thread.
+void report_library_warning(std::string_view location, std::string_view message);
 
 }  // namespace orvan::platform

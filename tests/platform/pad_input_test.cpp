@@ -12,6 +12,8 @@
 
 #ifdef ORVAN_HAVE_SDL2
 #include <SDL2/SDL.h>
+
+#include "platform/linux/sdl_library.h"
 #endif
 #ifdef ORVAN_HAVE_XI
 #include <X11/Xlib.h>
@@ -97,6 +99,26 @@ TEST(SdlPadReader, APadPluggedInWhileAnotherIsReadIsSeenAtOnce) {
     ASSERT_TRUE(s) << "the pads after a removed one move up at once";
     EXPECT_EQ(s->thumb_lx, -2000);
     EXPECT_FALSE(os.pad_state(index + 1));
+}
+
+// SDL2 is loaded when pads are first read; a machine without it (or with a build too old for
+// the reader) gets a reason to show, and no half-filled table of functions.
+TEST(SdlLibraryLoad, AMissingOrIncompleteLibraryIsReportedAndNothingIsCallable) {
+    struct Case {
+        const char* library;
+        const char* says;
+    };
+    for (const Case& c : {Case{"libOrvanThelisAbsent-2.0.so.0", "SDL2 est introuvable (libOrvanThelisAbsent-2.0.so.0"},
+                          Case{"libm.so.6", "il y manque SDL_GetError, SDL_SetHint"}}) {
+        const platform::SdlLibrary sdl = platform::load_sdl_library(c.library);
+        EXPECT_NE(sdl.error.find(c.says), std::string::npos) << sdl.error;
+        EXPECT_NE(sdl.error.find("les manettes ne peuvent pas être lues"), std::string::npos) << sdl.error;
+        EXPECT_EQ(sdl.GameControllerUpdate, nullptr) << c.library;
+        EXPECT_EQ(sdl.GetError, nullptr) << c.library;
+    }
+    const platform::SdlLibrary real = platform::load_sdl_library();
+    EXPECT_EQ(real.error, "");
+    EXPECT_NE(real.GameControllerUpdate, nullptr);
 }
 #endif
 

@@ -58,11 +58,16 @@ platform::InputEvent event(platform::InputEvent::Kind kind) {
 }
 }  // namespace
 
+platform::OpResult OsInjector::send(const platform::InputEvent& e) {
+    m_events.assign(1, e);
+    return platform::os().send_input(m_events);
+}
+
 void OsInjector::move(int dx, int dy) {
     auto e = event(platform::InputEvent::Kind::MouseMove);
     e.dx = dx;
     e.dy = dy;
-    const auto r = platform::os().send_input({e});
+    const auto r = send(e);
     if (!r.ok) throw std::runtime_error("déplacement refusé : " + r.error);
 }
 
@@ -70,7 +75,7 @@ void OsInjector::wheel(int units) {
     if (units == 0) return;
     auto e = event(platform::InputEvent::Kind::Wheel);
     e.wheel = units;
-    const auto r = platform::os().send_input({e});
+    const auto r = send(e);
     if (!r.ok) throw std::runtime_error("molette refusée : " + r.error);
 }
 
@@ -79,8 +84,8 @@ void OsInjector::click(MouseButton button) {
     const auto [down, up] = button == MouseButton::Left    ? std::pair{K::LeftDown, K::LeftUp}
                             : button == MouseButton::Right ? std::pair{K::RightDown, K::RightUp}
                                                            : std::pair{K::MiddleDown, K::MiddleUp};
-    (void)platform::os().send_input({event(down)});
-    (void)platform::os().send_input({event(up)});
+    (void)send(event(down));
+    (void)send(event(up));
 }
 
 void OsInjector::zoom(bool in) {
@@ -90,7 +95,7 @@ void OsInjector::zoom(bool in) {
                             std::pair{K::KeyUp, key}, std::pair{K::KeyUp, pad::VK_CONTROL}}) {
         auto e = event(kind);
         e.vk = vk;
-        (void)platform::os().send_input({e});
+        (void)send(e);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/os.h"
 
@@ -82,6 +83,12 @@ public:
     void wheel(int units) override;
     void click(MouseButton button) override;
     void zoom(bool in) override;
+
+private:
+    // One event handed to the OS layer, through a buffer kept from call to call (the worker
+    // sends one every cycle and should not allocate each time).
+    platform::OpResult send(const platform::InputEvent& e);
+    std::vector<platform::InputEvent> m_events;
 };
 class SteadyClock : public MonotonicClock {
 public:

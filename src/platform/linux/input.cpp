@@ -14,7 +14,7 @@
 #include "platform/pad_layout.h"
 
 #ifdef ORVAN_HAVE_SDL2
-#include <SDL2/SDL.h>
+#include "platform/linux/sdl_library.h"
 #endif
 #ifdef ORVAN_HAVE_XTST
 #include <X11/Xlib.h>
@@ -49,7 +49,7 @@ public:
     std::optional<PadState> state(int index) {
         std::lock_guard lock(m_mutex);
         if (!start_locked().empty()) return std::nullopt;
-        SDL_GameControllerUpdate();
+        m_sdl.GameControllerUpdate();
         drop_detached_locked();
         // New devices join at the end, so they cannot change an opened pad's index: they are
         // looked for when the wanted pad is not there yet, else now and then.
@@ -60,9 +60,9 @@ public:
         }
         if (index < 0 || index >= static_cast<int>(m_pads.size())) return std::nullopt;
         // One hold of SDL's lock for the twenty reads: one snapshot, and no lock taken per read.
-        SDL_LockJoysticks();
+        m_sdl.LockJoysticks();
         const PadState s = read(m_pads[static_cast<size_t>(index)].controller);
-        SDL_UnlockJoysticks();
+        m_sdl.UnlockJoysticks();
         return s;
     }
 
@@ -72,7 +72,7 @@ public:
         if (!start_locked().empty()) return out;
         refresh_locked();
         for (const auto& p : m_pads) {
-            const char* n = SDL_GameControllerName(p.controller);
+            const char* n = m_sdl.GameControllerName(p.controller);
             out.emplace_back(n ? n : "?");
         }
         return out;
@@ -87,43 +87,49 @@ private:
     std::string start_locked() {
         if (m_started) return m_error;
         m_started = true;
+        // Loaded here, on first use, so that a start without pads never pays for SDL.
+        m_sdl = load_sdl_library();
+        if (!m_sdl.error.empty()) {
+            m_error = m_sdl.error;
+            return m_error;
+        }
         // The program has its own signal handling; pads are read whatever window has the focus.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            m_error = std::string("SDL2 ne peut pas lire les manettes : ") + SDL_GetError();
+        m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_sdl.SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (m_sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            m_error = std::string("SDL2 ne peut pas lire les manettes : ") + m_sdl.GetError();
             return m_error;
         }
         // The state is read by polling; no event queue fills up behind it.
-        SDL_GameControllerEventState(SDL_IGNORE);
-        SDL_JoystickEventState(SDL_IGNORE);
+        m_sdl.GameControllerEventState(SDL_IGNORE);
+        m_sdl.JoystickEventState(SDL_IGNORE);
         return m_error;
     }
 
     // Closes the pads that went away and opens the new ones, in the order they appear:
     // pad n is the n-th controller opened.
     void refresh_locked() {
-        SDL_GameControllerUpdate();
+        m_sdl.GameControllerUpdate();
         drop_detached_locked();
         scan_locked();
     }
 
     void drop_detached_locked() {
-        std::erase_if(m_pads, [](const Pad& p) {
-            if (SDL_GameControllerGetAttached(p.controller)) return false;
-            SDL_GameControllerClose(p.controller);
+        std::erase_if(m_pads, [this](const Pad& p) {
+            if (m_sdl.GameControllerGetAttached(p.controller)) return false;
+            m_sdl.GameControllerClose(p.controller);
             return true;
         });
     }
 
     void scan_locked() {
-        const int n = SDL_NumJoysticks();
+        const int n = m_sdl.NumJoysticks();
         // Only devices not seen before are looked up in the mapping table (a costly search).
         for (int i = 0; i < n; ++i) {
-            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+            const SDL_JoystickID id = m_sdl.JoystickGetDeviceInstanceID(i);
             if (std::any_of(m_pads.begin(), m_pads.end(), [id](const Pad& p) { return p.id == id; })) continue;
             if (std::find(m_not_pads.begin(), m_not_pads.end(), id) != m_not_pads.end()) continue;
-            SDL_GameController* c = SDL_IsGameController(i) ? SDL_GameControllerOpen(i) : nullptr;
+            SDL_GameController* c = m_sdl.IsGameController(i) ? m_sdl.GameControllerOpen(i) : nullptr;
             if (c)
                 m_pads.push_back({id, c});
             else
@@ -131,7 +137,7 @@ private:
         }
     }
 
-    static PadState read(SDL_GameController* c) {
+    PadState read(SDL_GameController* c) const {
         static constexpr std::pair<SDL_GameControllerButton, std::uint16_t> kButtons[] = {
             {SDL_CONTROLLER_BUTTON_DPAD_UP, pad::DPAD_UP},
             {SDL_CONTROLLER_BUTTON_DPAD_DOWN, pad::DPAD_DOWN},
@@ -150,18 +156,18 @@ private:
         };
         PadState s;
         for (auto [button, bit] : kButtons)
-            if (SDL_GameControllerGetButton(c, button)) s.buttons |= bit;
+            if (m_sdl.GameControllerGetButton(c, button)) s.buttons |= bit;
         // Triggers 0…32767 become 0…255.
-        const auto trigger = [c](SDL_GameControllerAxis a) {
-            const int v = std::clamp<int>(SDL_GameControllerGetAxis(c, a), 0, 32767);
+        const auto trigger = [this, c](SDL_GameControllerAxis a) {
+            const int v = std::clamp<int>(m_sdl.GameControllerGetAxis(c, a), 0, 32767);
             return static_cast<std::uint8_t>((v * 255 + 16383) / 32767);
         };
         s.left_trigger = trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
         s.right_trigger = trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
         // SDL's vertical axes point down; XInput's up.
-        const auto axis = [c](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(c, a); };
-        const auto up = [c](SDL_GameControllerAxis a) {
-            return static_cast<std::int16_t>(std::min(32767, -static_cast<int>(SDL_GameControllerGetAxis(c, a))));
+        const auto axis = [this, c](SDL_GameControllerAxis a) { return m_sdl.GameControllerGetAxis(c, a); };
+        const auto up = [this, c](SDL_GameControllerAxis a) {
+            return static_cast<std::int16_t>(std::min(32767, -static_cast<int>(m_sdl.GameControllerGetAxis(c, a))));
         };
         s.thumb_lx = axis(SDL_CONTROLLER_AXIS_LEFTX);
         s.thumb_ly = up(SDL_CONTROLLER_AXIS_LEFTY);
@@ -173,6 +179,7 @@ private:
     static constexpr std::chrono::milliseconds SCAN_INTERVAL{500};
 
     std::mutex m_mutex;
+    SdlLibrary m_sdl;
     std::chrono::steady_clock::time_point m_next_scan{};
     bool m_started = false;
     std::string m_error;
