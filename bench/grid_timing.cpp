@@ -13,7 +13,10 @@
 // its press to the end of the grid's next paint (median, max) and the longest stall. "keys" needs
 // an X server (DISPLAY; bench/run starts Xvfb). A private HOME, LOCALAPPDATA and working folder
 // are used and removed. Prints one JSON line. BENCH_GRID_EVENTS=1 tells the events over 30 ms on
-// the error output (=2: with the paints inside each); BENCH_GRID_REPAINTS=N times one frame.
+// the error output (=2: with the paints inside each), and every stall over 40 ms with the events
+// inside it; BENCH_GRID_REPAINTS=N times one frame. "fill main" with BENCH_GRID_PHASES=N first
+// times the filter pass, the reload of a full grid and N passes apart; BENCH_GRID_CLEARS=N adds N
+// reloads of a grid filled at once (for a profiler).
 #include <unistd.h>
 
 #include <QApplication>
