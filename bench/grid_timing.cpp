@@ -13,7 +13,10 @@
 // its press to the end of the grid's next paint (median, max) and the longest stall. "keys" needs
 // an X server (DISPLAY; bench/run starts Xvfb). A private HOME, LOCALAPPDATA and working folder
 // are used and removed. Prints one JSON line. BENCH_GRID_EVENTS=1 tells the events over 30 ms on
-// the error output (=2: with the paints inside each); BENCH_GRID_REPAINTS=N times one frame.
+// the error output (=2: with the paints inside each), and every stall over 40 ms with the events
+// inside it; BENCH_GRID_REPAINTS=N times one frame. "fill main" with BENCH_GRID_PHASES=N first
+// times the filter pass, the reload of a full grid and N passes apart; BENCH_GRID_CLEARS=N adds N
+// reloads of a grid filled at once (for a profiler).
 #include <unistd.h>
 
 #include <QApplication>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "core/utils/paths.h"
+#include "core/view/filter.h"
 #include "private_env.h"
 #include "platform/os.h"
 #include "ui/shell/orvanthelis.h"
@@ -88,9 +92,18 @@ public:
     bool trace = qEnvironmentVariableIsSet("BENCH_GRID_EVENTS");
     int depth = 0;
     QString nested;  // the paints inside the current top-level event
+    // Top-level events of 1 ms or more (start, length, type, receiver), for the stall report.
+    struct Slice {
+        double start, ms;
+        int type;
+        const char* cls;
+    };
+    std::vector<Slice> slices;
     bool notify(QObject* obj, QEvent* e) override {
         const bool paint = obj == watched && e->type() == QEvent::Paint;
         const double t0 = trace ? ms_since(clock) : 0;
+        const int type = static_cast<int>(e->type());  // the event and its receiver may go in notify
+        const char* cls = trace ? obj->metaObject()->className() : nullptr;
         ++depth;
         const bool r = QApplication::notify(obj, e);
         --depth;
@@ -98,7 +111,7 @@ public:
             last_paint_end = ms_since(clock);
             ++paints;
         }
-        if (trace && depth > 0 && e->type() == QEvent::Paint && qEnvironmentVariableIntValue("BENCH_GRID_EVENTS") == 2) {
+        if (trace && depth > 0 && type == QEvent::Paint && qEnvironmentVariableIntValue("BENCH_GRID_EVENTS") == 2) {
             const double d = ms_since(clock) - t0;
             const QRect r = static_cast<QPaintEvent*>(e)->rect();
             if (d > 0.3)
@@ -110,10 +123,8 @@ public:
         }
         if (trace && depth == 0) {
             const double d = ms_since(clock) - t0;
-            if (d > 30) {
-                std::fprintf(stderr, "event %d to %s (%s): %.1f ms\n%s", static_cast<int>(e->type()),
-                             obj->metaObject()->className(), qPrintable(obj->objectName()), d, qPrintable(nested));
-            }
+            slices.push_back({t0, d, type, cls});
+            if (d > 30) std::fprintf(stderr, "event %d to %s: %.1f ms\n%s", type, cls, d, qPrintable(nested));
             nested.clear();
         }
         return r;
@@ -123,12 +134,18 @@ public:
 // The longest gap between two turns of a 1 ms timer: how long the event loop was blocked.
 class StallWatch {
 public:
-    StallWatch() {
+    // With `app` tracing, a gap over 40 ms is told with the events of 1 ms or more inside it, the
+    // time of the shorter ones and the time outside any event (code run by the bench itself).
+    explicit StallWatch(BenchApp* app = nullptr) : m_app(app) {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const double now = ms_since(m_clock);
             const double gap = now - m_last;
+            if (m_app && m_app->trace) {
+                if (gap > 40) tell(now - gap, now);
+                m_app->slices.clear();
+            }
             m_last = now;
             if (gap > m_max) m_max = gap;
             if (gap > 50) ++m_over50;
@@ -152,6 +169,24 @@ public:
     int over100() const { return m_over100; }
 
 private:
+    void tell(double from, double to) {
+        const double off = static_cast<double>(m_app->clock.nsecsElapsed() - m_clock.nsecsElapsed()) / 1e6;
+        std::fprintf(stderr, "stall %.1f ms at %.0f ms:\n", to - from, from);
+        double in_events = 0, small = 0;
+        int n_small = 0;
+        for (const auto& s : m_app->slices) {
+            if (s.start + s.ms < from + off || s.start > to + off) continue;
+            in_events += s.ms;
+            if (s.ms < 1) {
+                small += s.ms;
+                ++n_small;
+                continue;
+            }
+            std::fprintf(stderr, "  +%.1f event %d to %s: %.1f ms\n", s.start - off - from, s.type, s.cls, s.ms);
+        }
+        std::fprintf(stderr, "  %d shorter events: %.1f ms; outside events: %.1f ms\n", n_small, small, to - from - in_events);
+    }
+    BenchApp* m_app;
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_last = 0, m_max = 0;
@@ -270,7 +305,7 @@ std::unique_ptr<orvan::ui::OrvanThelis> main_window(const fs::path& db, std::str
 // ---- fill -------------------------------------------------------------------------------------
 
 int fill(BenchApp& app, const std::string& mode, const std::string& arg) {
-    StallWatch stalls;
+    StallWatch stalls(&app);
     std::unique_ptr<QWidget> window;
     std::function<bool()> filling;
     std::function<int()> count;
@@ -292,6 +327,35 @@ int fill(BenchApp& app, const std::string& mode, const std::string& arg) {
         count = [grid] { return grid->count(); };
         auto* raw = w.get();
         start = [raw] { raw->apply_filters(false); };
+        if (qEnvironmentVariableIsSet("BENCH_GRID_PHASES")) {
+            // The parts of a pass over a complete grid, one at a time.
+            spin_until([&] { return !ctl->filling(); }, 600000);
+            QElapsedTimer p;
+            p.start();
+            const auto r = orvan::view::filter_pass(raw->games(), raw->library_view()->filter_inputs());
+            const double pass = ms_since(p);
+            p.restart();
+            ctl->reload_grid(raw->filtered());
+            const double reload_full = ms_since(p);
+            p.restart();
+            ctl->reload_grid(raw->filtered());
+            const double reload_small = ms_since(p);
+            // BENCH_GRID_CLEARS=N: N more reloads of a grid filled at once (for a profiler).
+            for (int i = 0; i < qEnvironmentVariableIntValue("BENCH_GRID_CLEARS"); ++i) {
+                while (ctl->filling()) ctl->_lazy_fill_batch();
+                QElapsedTimer c;
+                c.start();
+                ctl->reload_grid(raw->filtered());
+                std::fprintf(stderr, "reload of a full grid: %.1f ms\n", ms_since(c));
+            }
+            p.restart();
+            const int repeats = std::max(1, qEnvironmentVariableIntValue("BENCH_GRID_PHASES"));
+            for (int i = 0; i < repeats; ++i) raw->apply_filters(false);
+            std::fprintf(stderr, "phases: filter pass %.1f ms (%zu), reload of a full grid %.1f ms, of a grid of 120 %.1f ms, "
+                                 "apply_filters over 120 %.1f ms\n",
+                         pass, r.filtered.size(), reload_full, reload_small, ms_since(p) / repeats);
+            spin_until([&] { return !ctl->filling(); }, 600000);
+        }
         window = std::move(w);
     } else {
         const int n = std::atoi(arg.c_str());
@@ -416,7 +480,7 @@ int keys(BenchApp& app, const std::string& mode, const std::string& arg) {
         for (const char* k : {"d", "r", "a", "g", "o", "n"}) seq.push_back(XStringToKeysym(k));
         for (int i = 0; i < 6; ++i) seq.push_back(XK_BackSpace);
     }
-    StallWatch stalls;
+    StallWatch stalls(&app);
     stalls.start();
     std::vector<double> lat;
     int lost = 0;

@@ -113,6 +113,7 @@ GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
                   return m_icons.frame_icon ? following(m_icons.frame_icon(frame, render_size()), render_size(), true) : QIcon();
               },
       }) {
+    m_disposal.setMaxThreadCount(1);
     m_lazy_timer.setInterval(kFillIntervalMs);
     connect(&m_lazy_timer, &QTimer::timeout, this, [this] { _lazy_fill_batch(); });
 }
@@ -154,17 +155,16 @@ QString GridController::tooltip_for(const library::GameRecord& g) {
 
 namespace {
 
-// A grid item that keeps only what differs between entries (the id, the label, the icon), in
-// its own members: the tool tip is written when the view asks for it, and the font and colour,
-// the same for every item, are shared. A library of 100,000 entries thus holds no 100,000 tool
-// tips, and an item is built and deleted with a few allocations (a refill deletes them all).
-// What is set on the item later (a frame of its animation, the label hidden) overrides these.
+// A grid item that keeps only what differs between entries (its record, the id, the icon), in
+// its own members: the label and the tool tip are written from the record when the view asks for
+// them, and the font and colour, the same for every item, are shared. A library of 100,000 entries
+// thus holds no 100,000 labels or tool tips, and an item is built and deleted with few allocations
+// (a refill deletes them all, on the UI thread, between two keys). What is set on the item later
+// (a frame of its animation, the label hidden) overrides these.
 class GridItem : public QListWidgetItem {
 public:
-    GridItem(std::function<library::GamePtr(const QString&)> const* lookup, QString id, QString label,
-             bool show_label, QIcon icon)
-        : m_lookup(lookup), m_id(std::move(id)), m_label(std::move(label)), m_icon(std::move(icon)),
-          m_show_label(show_label) {}
+    GridItem(library::GamePtr game, QString id, bool show_label, QIcon icon)
+        : m_game(std::move(game)), m_id(std::move(id)), m_icon(std::move(icon)), m_show_label(show_label) {}
     QVariant data(int role) const override {
         switch (role) {
         case Qt::DisplayRole:
@@ -183,7 +183,7 @@ public:
         }
         switch (role) {
         case Qt::DisplayRole:
-            return m_show_label ? QVariant(m_label) : QVariant(QString());
+            return m_show_label ? QVariant(GridController::label_for(*m_game)) : QVariant(QString());
         case Qt::DecorationRole:
             return m_icon.isNull() ? QVariant() : QVariant(m_icon);
         case Qt::FontRole:
@@ -193,11 +193,9 @@ public:
         case kIdRole:
             return m_id;
         case kLabelRole:
-            return m_label;
-        default: {
-            const library::GamePtr g = m_lookup && *m_lookup ? (*m_lookup)(m_id) : nullptr;
-            return g ? QVariant(GridController::tooltip_for(*g)) : QVariant();
-        }
+            return GridController::label_for(*m_game);
+        default:
+            return GridController::tooltip_for(*m_game);
         }
     }
     QListWidgetItem* clone() const override { return new GridItem(*this); }
@@ -216,17 +214,17 @@ private:
         static const QVariant brush(QBrush(QColor(QStringLiteral("#00F5A0"))));
         return brush;
     }
-    std::function<library::GamePtr(const QString&)> const* m_lookup;
-    QString m_id, m_label;
+    library::GamePtr m_game;  // never null
+    QString m_id;
     QIcon m_icon;
     bool m_show_label;
 };
 
 }  // namespace
 
-QListWidgetItem* GridController::make_item(const library::GameRecord& g, bool show_labels) {
-    return new GridItem(&lookup, qs(g.id()), label_for(g), show_labels,
-                        m_icons.static_icon ? following_static(m_icons.static_icon(g, render_size())) : QIcon());
+QListWidgetItem* GridController::make_item(const library::GamePtr& g, bool show_labels) {
+    return new GridItem(g, qs(g->id()), show_labels,
+                        m_icons.static_icon ? following_static(m_icons.static_icon(*g, render_size())) : QIcon());
 }
 
 void GridController::queue_emit_visible() {
@@ -239,10 +237,16 @@ void GridController::queue_emit_visible() {
 
 void GridController::reload_grid(const library::Games& filtered) {
     m_anim.items_gone();  // every item goes: no still icon to put back, no player to wait for
-    m_items.clear();
+    // The id map and the previous view are let go on the disposal thread: freeing 100,000 of
+    // each between two keys is time the UI thread need not spend. Only the items stay behind.
+    m_disposal.start([items = std::exchange(m_items, {}), previous = std::exchange(m_lazy_source, {})]() mutable {
+        items = {};
+        previous = {};
+    });
     if (m_grid) m_grid->clear();
     m_following.clear();
-    m_lazy_queue.assign(filtered.begin(), filtered.end());
+    m_lazy_source = filtered;
+    m_lazy_next = 0;
     m_lazy_timer.stop();
     _lazy_fill_batch();
     m_lazy_timer.start();
@@ -250,24 +254,23 @@ void GridController::reload_grid(const library::Games& filtered) {
 }
 
 void GridController::_lazy_fill_batch() {
-    if (m_lazy_queue.empty()) {
+    if (queue_empty()) {
         m_lazy_timer.stop();
         return;
     }
     if (!m_grid) return;
-    const size_t n = std::min<size_t>(kLazyBatch, m_lazy_queue.size());
+    const size_t end = std::min(m_lazy_source.size(), m_lazy_next + kLazyBatch);
     // The label preference is read once a batch, not once an item.
     const bool show_labels = labels_shown ? labels_shown() : true;
-    for (size_t i = 0; i < n; ++i) {
-        library::GamePtr g = m_lazy_queue.front();
-        m_lazy_queue.pop_front();
+    for (; m_lazy_next < end; ++m_lazy_next) {
+        const library::GamePtr& g = m_lazy_source[m_lazy_next];
         if (!g) continue;
-        QListWidgetItem* it = make_item(*g, show_labels);
+        QListWidgetItem* it = make_item(g, show_labels);
         const QString gid = it->data(kIdRole).toString();
         if (!m_items.contains(gid)) m_items.insert(gid, it);  // a repeated id keeps its first item
         m_grid->addItem(it);
     }
-    if (m_lazy_queue.empty()) {
+    if (queue_empty()) {
         m_lazy_timer.stop();
         queue_emit_visible();
     }

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -50,7 +50,7 @@ public:
 
     void reload_grid(const library::Games& filtered);
     void _lazy_fill_batch();
-    bool filling() const { return !m_lazy_queue.empty() || m_lazy_timer.isActive(); }
+    bool filling() const { return !queue_empty() || m_lazy_timer.isActive(); }
 
     // The item of an entry: one lookup in the id → item map the fill keeps.
     QListWidgetItem* _find_item_by_gid(const QString& gid) const;
@@ -70,18 +70,23 @@ public:
     static bool is_animated_icon(const library::GameRecord& g);
 
 private:
-    QListWidgetItem* make_item(const library::GameRecord& g, bool show_labels);
+    QListWidgetItem* make_item(const library::GamePtr& g, bool show_labels);
+    // `_lazy_queue`: the entries of `m_lazy_source` from `m_lazy_next` on.
+    bool queue_empty() const { return m_lazy_next >= m_lazy_source.size(); }
     QIcon following_static(const QIcon& icon);
     void queue_emit_visible();
 
     QPointer<GameList> m_grid;
     GridIcons m_icons;
     int m_icon_px = 150;
-    std::deque<library::GamePtr> m_lazy_queue;
+    library::Games m_lazy_source;  // the view being shown
+    size_t m_lazy_next = 0;        // its first entry without an item
     QHash<QString, QListWidgetItem*> m_items;  // id → item of the current fill
     QTimer m_lazy_timer;
     // Static icon (by cache key, kept alive) → the icon the items show, until the next reload.
     QHash<qint64, std::pair<QIcon, QIcon>> m_following;
+    // One thread that frees what a reload lets go (it holds no widget); waited for on destruction.
+    QThreadPool m_disposal;
     AnimatedIcons m_anim;  // last: it stops before the items and icons above go
 };
 
