@@ -80,7 +80,9 @@ void GameRecord::refresh_summary() const {
     };
     const auto mark = [&](RecordSummary::Text t) { s.m_at[t] = static_cast<std::uint32_t>(buf.size()); };
 
-    const std::string_view name = text_of(f.name, "name");
+    std::string name_text;  // a name that is not stored as a string, kept to the end
+    std::string_view name = text_of(f.name, "name");
+    if (!name.empty() && name.data() == scratch.data()) name = name_text = scratch;
     buf.reserve(2 * name.size() + 64);
     mark(RecordSummary::kLowerName);
     if (is_ascii(name)) {
@@ -121,6 +123,9 @@ void GameRecord::refresh_summary() const {
     append_lower(text_of(f.tags, "tags"));
     mark(RecordSummary::kLastPlayed);
     buf += text_of(f.last_played, "last_played");
+    mark(RecordSummary::kName);
+    s.m_name_is_lower = name == s.lower_name();
+    if (!s.m_name_is_lower) buf += name;
     mark(RecordSummary::kTexts);
     buf.shrink_to_fit();
 

@@ -33,6 +33,8 @@ public:
     std::string_view platform_lower() const { return text(kLowerPlatform); }
     std::string_view tags_lower() const { return text(kLowerTags); }
     std::string_view last_played() const { return text(kLastPlayed); }
+    // The name as stored (the lower-cased one when they are the same).
+    std::string_view name() const { return m_name_is_lower ? lower_name() : text(kName); }
     bool last_played_missing = true;  // null or absent
     bool favorite = false;
     bool is_folder = false;
@@ -51,6 +53,7 @@ private:
         kProfile,
         kLowerTags,
         kLastPlayed,
+        kName,
         kTexts
     };
     std::string_view text(Text t) const {
@@ -58,6 +61,7 @@ private:
     }
     std::string m_texts;
     std::uint32_t m_at[kTexts + 1] = {};
+    bool m_name_is_lower = false;
 };
 
 // Where the known fields sit in a record's object, found in one walk over its keys; a field is

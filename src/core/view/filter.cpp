@@ -8,14 +8,12 @@
 
 #include "core/utils/parallel.h"
 #include "core/utils/text.h"
-#include "core/view/record_fields.h"
 #include "core/view/search.h"
 
 namespace orvan::view {
 
 namespace {
 
-using detail::RecordFields;
 
 constexpr std::array<Chip, kChipCount> kChips = {{
     {"Tous", ""},
@@ -57,16 +55,34 @@ bool chip_rule(const RecordSummary& s, std::string_view key) {
     return s.platform() == key;
 }
 
+// The platform chip of a platform name, kEndPlatformChip for none: one comparison, chosen by
+// the name's length and first letter.
+constexpr size_t platform_chip(std::string_view p) {
+    size_t i = kEndPlatformChip;
+    switch (p.size()) {
+        case 3: i = 4; break;                        // GOG
+        case 4: i = p[0] == 'E' ? 3 : 7; break;      // Epic, Xbox
+        case 5: i = 2; break;                        // Steam
+        case 6: i = 11; break;                       // Custom
+        case 7: i = p[0] == 'U' ? 5 : 10; break;     // Ubisoft, Windows
+        case 8: i = 8; break;                        // Rockstar
+        case 9: i = 9; break;                        // Origin/EA
+        case 10: i = 6; break;                       // Battle.net
+        default: return kEndPlatformChip;
+    }
+    return p == kChips[i].key ? i : kEndPlatformChip;
+}
+static_assert([] {
+    for (size_t i = kFirstPlatformChip; i < kEndPlatformChip; ++i)
+        if (platform_chip(kChips[i].key) != i) return false;
+    return platform_chip("Steam Web") == kEndPlatformChip && platform_chip("steam") == kEndPlatformChip;
+}());
+
 void count_game(const RecordSummary& s, ChipCounts& c) {
     ++c.by_chip[0];
     if (s.favorite) ++c.by_chip[1];
-    const std::string_view platform = s.platform();
-    for (size_t i = kFirstPlatformChip; i < kEndPlatformChip; ++i) {
-        if (platform == kChips[i].key) {
-            ++c.by_chip[i];
-            break;
-        }
-    }
+    const size_t chip = platform_chip(s.platform());
+    if (chip != kEndPlatformChip) ++c.by_chip[chip];
     if (!s.last_played().empty()) ++c.by_chip[kRecentChip];
     if (s.play_count > 0) ++c.by_chip[kTopChip];
     if (s.play_count == 0) ++c.never;
@@ -348,14 +364,17 @@ size_t run_count(size_t n) {
 void select_range(const Games& games, size_t begin, size_t end, const FilterInputs& in,
                   const SearchQuery& query, const std::optional<std::string>& folder,
                   Collector& kept, ChipCounts& counts) {
+    const std::string_view shown = folder ? std::string_view(*folder) : std::string_view();
+    const bool any_profile = in.profile.empty() || in.profile == kAllProfile;
+    const bool any_chip = in.chip.empty();
     for (size_t i = begin; i < end; ++i) {
         const GamePtr& g = games[i];
         if (!g) continue;
         const RecordSummary& s = g->summary();
         if (!s.is_folder) count_game(s, counts);
 
-        if (!parent_matches(s, folder) || !profile_matches(s, in.profile)) continue;
-        if (!s.is_folder && !chip_rule(s, in.chip)) continue;
+        if (s.parent() != shown || (!any_profile && !profile_matches(s, in.profile))) continue;
+        if (!any_chip && !s.is_folder && !chip_rule(s, in.chip)) continue;
         if (!query.empty()) {
             LazyLower tags = LazyLower::lowered(s.tags_lower());
             LazyLower plat = LazyLower::lowered(s.platform_lower());
@@ -405,14 +424,17 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
         std::vector<std::vector<std::pair<double, size_t>>> close_parts(runs);
         parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
             std::u32string name32;
-            std::string scratch;
             for (size_t i = begin; i < end; ++i) {
                 if (!games[i]) continue;
-                const RecordFields f = detail::scan_fields(*games[i]);
-                const std::string_view name = detail::text_of(f, f.name, "name", scratch);
+                const std::string_view name = games[i]->summary().name();
+                double ratio = 0;
+                if (is_ascii(name)) {
+                    if (m.ratio_at_least_ascii(name, kFallbackCutoff, ratio))
+                        close_parts[run].emplace_back(ratio, i);
+                    continue;
+                }
                 if (m.length_bound(text::length(name)) < kFallbackCutoff) continue;
                 to_u32_into(name, name32);
-                double ratio = 0;
                 if (m.ratio_at_least(name32, kFallbackCutoff, ratio))
                     close_parts[run].emplace_back(ratio, i);
             }
@@ -425,18 +447,14 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
                               return a.first != b.first ? a.first > b.first : a.second < b.second;
                           });
         std::vector<std::string> names;
-        for (size_t k = 0; k < n; ++k) names.push_back(games[close[k].second]->name());
+        for (size_t k = 0; k < n; ++k) names.emplace_back(games[close[k].second]->summary().name());
         if (!names.empty()) {
             // Which records bear one of the names (every record, in runs), then those kept.
             const std::unordered_set<std::string_view> wanted(names.begin(), names.end());
             std::vector<char> named(games.size(), 0);
             parallel::for_parts(games.size(), runs, [&](size_t, size_t begin, size_t end) {
-                std::string scratch;
-                for (size_t i = begin; i < end; ++i) {
-                    if (!games[i]) continue;
-                    const RecordFields f = detail::scan_fields(*games[i]);
-                    named[i] = wanted.count(detail::text_of(f, f.name, "name", scratch)) ? 1 : 0;
-                }
+                for (size_t i = begin; i < end; ++i)
+                    if (games[i]) named[i] = wanted.count(games[i]->summary().name()) ? 1 : 0;
             });
             for (size_t i = 0; i < games.size(); ++i) {
                 if (!named[i]) continue;

@@ -94,19 +94,46 @@ bool SearchQuery::matches(std::string_view lower_name, LazyLower& tags, LazyLowe
     if (m_words.empty()) return true;  // not reached for a normalised query
     if (occurs(0)) return true;
 
+    if (is_ascii(lower_name)) return close_to(lower_name);
     std::u32string& name = thread_buffer::get<std::u32string, struct SearchNameBuffer>();
     to_u32_into(lower_name, name);
-    if (m_matcher.ratio_above(name, 0.7)) return true;
+    return close_to(std::u32string_view(name));
+}
+
+namespace {
+
+inline bool is_blank(char c) {
+    // The ASCII white space of str.isspace(): \t \n \v \f \r, \x1c to \x1f and the blank.
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 0x09 && u <= 0x0D) || (u >= 0x1C && u <= 0x20);
+}
+inline bool is_blank(char32_t c) {
+    return text::is_space(c);
+}
+
+}  // namespace
+
+// The fuzzy steps for one word: the whole name, then each of its words longer than 3 characters.
+template <typename View>
+bool SearchQuery::close_to(View name) const {
+    if (ratio_above(name, 0.7)) return true;
     size_t i = 0;
     while (i < name.size()) {
-        while (i < name.size() && text::is_space(name[i])) ++i;
+        while (i < name.size() && is_blank(name[i])) ++i;
         const size_t start = i;
-        while (i < name.size() && !text::is_space(name[i])) ++i;
+        while (i < name.size() && !is_blank(name[i])) ++i;
         const size_t len = i - start;
-        if (len > 3 && m_matcher.ratio_above(std::u32string_view(name).substr(start, len), 0.8))
-            return true;
+        if (len > 3 && ratio_above(name.substr(start, len), 0.8)) return true;
     }
     return false;
+}
+
+bool SearchQuery::ratio_above(std::string_view ascii, double threshold) const {
+    return m_matcher.ratio_above_ascii(ascii, threshold);
+}
+
+bool SearchQuery::ratio_above(std::u32string_view name, double threshold) const {
+    return m_matcher.ratio_above(name, threshold);
 }
 
 }  // namespace orvan::view

@@ -53,6 +53,11 @@ public:
     bool matches(std::string_view lower_name, LazyLower& tags, LazyLower& platform) const;
 
 private:
+    template <typename View>
+    bool close_to(View lower_name) const;
+    bool ratio_above(std::string_view ascii, double threshold) const;
+    bool ratio_above(std::u32string_view name, double threshold) const;
+
     std::string m_query;
     std::vector<std::string> m_words;
     std::vector<std::vector<std::string>> m_word_terms;  // synonyms of each word

@@ -124,6 +124,12 @@ TEST(RecordSummary, FollowsEditsRenamesMovesDeletesAndLaunches) {
     EXPECT_TRUE(s.favorite);
     EXPECT_FALSE(s.last_played_missing);
     EXPECT_EQ(s.name_key(), std::string("echecs") + '\0' + "échecs");
+    EXPECT_EQ(s.name(), "ÉCHECS");  // as stored, for the fall-back's ratios
+    // A name that is not a string stays whole while the other odd fields are read.
+    GameRecord numbered(Json{{"name", 1234567890123}, {"platform", 5}, {"tags", 6}});
+    EXPECT_EQ(numbered.summary().name(), "1234567890123");
+    EXPECT_EQ(numbered.summary().lower_name(), "1234567890123");
+    EXPECT_EQ(numbered.summary().tags_lower(), "6");
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "core/utils/text.h"
+#include "core/view/similarity.h"
 
 namespace orvan::view {
 namespace {
@@ -101,6 +105,52 @@ TEST(SmartSearch, MissingFieldsSearchAsEmpty) {
     EXPECT_TRUE(_smart_search_match(*g, ""));
     EXPECT_FALSE(_smart_search_match(*g, "sim"));
     EXPECT_FALSE(_smart_search_match(*g, "portal"));
+}
+
+// The one-word fuzzy steps over random names, ASCII ones and others, split at every kind of
+// white space (the ASCII separators \x1c to \x1f and \v among them, a no-break space, an
+// ideographic space), against the plain steps: the whole name's ratio above 0.7, else a word of
+// more than 3 characters above 0.8. The letters form no genre term, so only the ratios decide.
+TEST(SmartSearch, RandomNamesMatchLikeThePlainRatios) {
+    std::mt19937 rng(16);
+    const std::vector<std::string> letters = {"d", "r", "a", "g", "o", "n", "D", "O", "é", "Ω"};
+    const std::vector<std::string> ascii_blanks = {" ", " ", "\t", "\x1c", "\x1f", "\v"};
+    std::vector<std::string> blanks = ascii_blanks;
+    blanks.insert(blanks.end(), {"\xc2\xa0", "\xe3\x80\x80"});
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)];
+    };
+    const auto word = [&](size_t max_len, bool ascii) {
+        std::string w;
+        const size_t n = std::uniform_int_distribution<size_t>(1, max_len)(rng);
+        for (size_t i = 0; i < n; ++i) {
+            std::string l = pick(letters);
+            if (ascii && l.size() > 1) l = "a";
+            w += l;
+        }
+        return w;
+    };
+    size_t accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const bool ascii = round % 2 == 0;
+        std::string name = word(8, ascii);
+        const int more = std::uniform_int_distribution<int>(0, 3)(rng);
+        const auto& between = ascii ? ascii_blanks : blanks;
+        for (int k = 0; k < more; ++k) name += pick(between) + word(8, ascii);
+        if (round % 3 == 0) name = pick(between) + name + pick(between);
+        const std::string query = normalize_query(word(7, round % 4 == 0));
+        const std::string lower = text::lower(name);
+        bool expected = lower.find(query) != std::string::npos ||
+                        std::string("steam").find(query) != std::string::npos ||
+                        similarity(std::string_view(query), std::string_view(lower)) > 0.7;
+        for (const std::string& w : text::split_whitespace(lower))
+            if (text::length(w) > 3 && similarity(std::string_view(query), std::string_view(w)) > 0.8)
+                expected = true;
+        const GamePtr g = rec("g", name);
+        ASSERT_EQ(_smart_search_match(*g, query), expected) << name << " ? " << query;
+        accepted += expected;
+    }
+    EXPECT_GT(accepted, 200u);  // the fuzzy steps were reached, not only the substrings
 }
 
 class FilterPass : public ::testing::Test {
