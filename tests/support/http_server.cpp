@@ -92,9 +92,9 @@ int accept_connection(int fd) {
     const SOCKET c = ::accept(static_cast<SOCKET>(fd), nullptr, nullptr);
     return c == INVALID_SOCKET ? -1 : static_cast<int>(c);
 }
-void set_receive_timeout(int fd, int seconds) {
+void set_timeout(int fd, int option, int seconds) {
     const DWORD ms = static_cast<DWORD>(seconds) * 1000;
-    ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms);
 }
 constexpr int kSendFlags = 0;
 #else
@@ -105,9 +105,9 @@ bool wait_readable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 int accept_connection(int fd) { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
-void set_receive_timeout(int fd, int seconds) {
+void set_timeout(int fd, int option, int seconds) {
     timeval tv{seconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 constexpr int kSendFlags = MSG_NOSIGNAL;
 #endif
@@ -223,7 +223,10 @@ void HttpServer::run(std::chrono::steady_clock::time_point deadline) {
 }
 
 void HttpServer::serve(int fd) {
-    set_receive_timeout(fd, 2);
+    set_timeout(fd, SO_RCVTIMEO, 2);
+    // A client that stops reading in the middle of a body (a cancelled download) must not keep
+    // the server's thread in send() for ever: the server could then never be stopped.
+    set_timeout(fd, SO_SNDTIMEO, 10);
     std::string data;
     char buf[4096];
     while (data.find("\r\n\r\n") == std::string::npos && data.size() < kMaxRequestBytes) {
