@@ -29,6 +29,9 @@ KnownFields GameRecord::known_fields() const {
         const std::string& k = it.key();
         const Json* v = &*it;
         switch (k.size()) {
+            case 2:
+                if (is(k, "id")) f.id = v;
+                break;
             case 4:
                 if (is(k, "name"))
                     f.name = v;
@@ -39,7 +42,10 @@ KnownFields GameRecord::known_fields() const {
                 if (is(k, "parent")) f.parent = v;
                 break;
             case 7:
-                if (is(k, "profile")) f.profile = v;
+                if (is(k, "profile"))
+                    f.profile = v;
+                else if (is(k, "command"))
+                    f.command = v;
                 break;
             case 8:
                 if (is(k, "platform"))
@@ -147,10 +153,14 @@ void GameRecord::refresh_summary() const {
 
 std::string GameRecord::str(const std::string& key) const {
     auto it = m_data.find(key);
-    if (it == m_data.end() || it->is_null()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number() || it->is_boolean() || json::big_integer_text(*it))
-        return json::dumps(*it, -1);
+    return text_of(it == m_data.end() ? nullptr : &*it);
+}
+
+std::string GameRecord::text_of(const Json* value) {
+    if (value == nullptr || value->is_null()) return {};
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_number() || value->is_boolean() || json::big_integer_text(*value))
+        return json::dumps(*value, -1);
     return {};
 }
 

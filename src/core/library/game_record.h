@@ -67,6 +67,8 @@ private:
 // Where the known fields sit in a record's object, found in one walk over its keys; a field is
 // none when absent. Valid until the record changes.
 struct KnownFields {
+    const Json* id = nullptr;
+    const Json* command = nullptr;
     const Json* name = nullptr;
     const Json* platform = nullptr;
     const Json* tags = nullptr;
@@ -92,6 +94,8 @@ public:
 
     // Text of a field: the text itself, a number written out, "" for null, missing or others.
     std::string str(const std::string& key) const;
+    // The same rule for a field's value (none: missing).
+    static std::string text_of(const Json* value);
     // Whole number of a field (a float is truncated, a numeric text parsed); `fallback` otherwise.
     long long integer(const std::string& key, long long fallback = 0) const;
     bool boolean(const std::string& key, bool fallback = false) const;

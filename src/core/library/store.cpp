@@ -1,11 +1,16 @@
 #include "core/library/store.h"
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -127,27 +132,26 @@ SaveResult LibraryStore::move_unreadable_aside() {
 
 namespace {
 
+// The fields every record has in memory, filled in when absent (`added_ts` is left to the caller:
+// it depends on the record's place in the whole library).
+void fill_defaults(Json& item) {
+    if (!item.contains("parent")) item["parent"] = nullptr;
+    if (!item.contains("play_time_sec")) item["play_time_sec"] = 0;
+}
+
 // The records of a parsed library, the fields every record has in memory filled in (`mtime`: the
-// file's time in seconds). `parts` > 1: built side by side, with their summaries.
-Games make_records(Json& data, long long mtime, size_t parts) {
+// file's time in seconds).
+Games make_records(Json& data, long long mtime) {
     auto& items = data.get_ref<Json::array_t&>();
     const size_t count = items.size();
     const long long n = static_cast<long long>(count);
     Games games(count);
-    const auto build = [&](size_t, size_t begin, size_t end, bool summaries) {
-        for (size_t i = begin; i < end; ++i) {
-            Json& item = items[i];
-            if (!item.contains("parent")) item["parent"] = nullptr;
-            if (!item.contains("play_time_sec")) item["play_time_sec"] = 0;
-            if (!item.contains("added_ts")) item["added_ts"] = mtime - (n - static_cast<long long>(i));
-            games[i] = std::make_shared<GameRecord>(std::move(item));
-            if (summaries) (void)games[i]->summary();
-        }
-    };
-    if (parts <= 1)
-        build(0, 0, count, false);
-    else
-        parallel::for_parts(count, parts, [&](size_t p, size_t b, size_t e) { build(p, b, e, true); });
+    for (size_t i = 0; i < count; ++i) {
+        Json& item = items[i];
+        fill_defaults(item);
+        if (!item.contains("added_ts")) item["added_ts"] = mtime - (n - static_cast<long long>(i));
+        games[i] = std::make_shared<GameRecord>(std::move(item));
+    }
     return games;
 }
 
@@ -169,35 +173,114 @@ std::optional<FileStamp> file_stamp(const fs::path& file) {
     return s;
 }
 
+namespace {
+
+// Large allocations grow the heaps in steps of this size while a library is read: the threads
+// that build it side by side otherwise stall on each other at every small step of their heaps.
+#ifdef __GLIBC__
+constexpr int kReadHeapPad = 32 << 20;
+constexpr int kDefaultHeapPad = 128 << 10;  // the allocator's own default
+#endif
+
+class HeapPadWhileReading {
+public:
+    HeapPadWhileReading() {
+#ifdef __GLIBC__
+        (void)::mallopt(M_TOP_PAD, kReadHeapPad);
+#endif
+    }
+    ~HeapPadWhileReading() {
+#ifdef __GLIBC__
+        (void)::mallopt(M_TOP_PAD, kDefaultHeapPad);
+#endif
+    }
+    HeapPadWhileReading(const HeapPadWhileReading&) = delete;
+    HeapPadWhileReading& operator=(const HeapPadWhileReading&) = delete;
+};
+
+// One run of a library's records, built on the thread that parsed it.
+struct RecordRun {
+    Games games;
+    std::vector<std::string> commands;
+    std::vector<std::string> ids;
+    std::vector<size_t> without_added_ts;  // places in `games`
+};
+
+// The run's records; false when an element is not an object (the file is then refused).
+bool build_run(Json::array_t& items, RecordRun& run) {
+    run.games.reserve(items.size());
+    run.commands.reserve(items.size());
+    run.ids.reserve(items.size());
+    for (Json& item : items) {
+        if (!item.is_object()) return false;
+        fill_defaults(item);
+        const bool has_added_ts = item.contains("added_ts");
+        auto g = std::make_shared<GameRecord>(std::move(item));
+        const KnownFields f = std::as_const(*g).known_fields();
+        run.commands.push_back(GameRecord::text_of(f.command));
+        run.ids.push_back(GameRecord::text_of(f.id));
+        if (has_added_ts)
+            (void)g->summary();
+        else
+            run.without_added_ts.push_back(run.games.size());
+        run.games.push_back(std::move(g));
+    }
+    items.clear();
+    return true;
+}
+
+}  // namespace
+
 std::optional<PreloadedLibrary> preload_library(const fs::path& db_file) {
     try {
         const std::optional<FileStamp> before = file_stamp(db_file);
         if (!before) return std::nullopt;
+        const HeapPadWhileReading pad;
         std::string content;
         if (!files::read_all(db_file, content)) return std::nullopt;
-        // Large texts in parts side by side (one part per 2 MB, from 4 MB).
-        const auto parts = static_cast<unsigned>(parallel::part_count(content.size(), 4u << 20, 2u << 20));
-        auto parsed = json::parse_in_parts(content, parts);
-        if (!parsed.value || !parsed.value->is_array()) return std::nullopt;
-        for (const auto& item : *parsed.value)
-            if (!item.is_object()) return std::nullopt;
+        const long long mtime = mtime_or_now(db_file);
         PreloadedLibrary out;
         out.file = db_file;
         out.text_size = content.size();
+        // Large texts in parts side by side (one part per 2 MB, from 4 MB), each part's records
+        // built on the thread that parsed it.
+        const auto parts = static_cast<unsigned>(parallel::part_count(content.size(), 4u << 20, 2u << 20));
+        std::vector<RecordRun> runs(parts);
+        std::atomic<bool> refused{false};
+        const std::optional<size_t> got = json::parse_array_parts(content, parts, [&](size_t r, Json::array_t& items) {
+            if (build_run(items, runs[r])) return true;
+            refused = true;
+            return false;
+        });
+        if (refused) return std::nullopt;
+        if (!got) {
+            // Not cut in parts: read as a whole, as the load does.
+            std::string error;
+            std::optional<Json> parsed = parse_library(content, error);
+            if (!parsed) return std::nullopt;
+            runs.assign(1, RecordRun{});
+            if (!build_run(parsed->get_ref<Json::array_t&>(), runs[0])) return std::nullopt;
+        }
         content = std::string();
-        const long long mtime = mtime_or_now(db_file);
         const std::optional<FileStamp> after = file_stamp(db_file);
         if (!after || *after != *before) return std::nullopt;  // written meanwhile
         out.stamp = *before;
-        const size_t n = parsed.value->size();
-        const size_t record_parts = parallel::part_count(n, 2000, 1000);
-        out.games = make_records(*parsed.value, mtime, record_parts);
-        parsed.value.reset();
-        out.commands.resize(n);
-        parallel::for_parts(n, record_parts, [&](size_t, size_t b, size_t e) {
-            for (size_t i = b; i < e; ++i) out.commands[i] = out.games[i]->command();
-        });
-        out.by_id = index_by_id(out.games);
+        size_t n = 0;
+        for (const RecordRun& run : runs) n += run.games.size();
+        out.games.reserve(n);
+        out.commands.reserve(n);
+        out.by_id.reserve(n);
+        const auto count = static_cast<long long>(n);
+        for (RecordRun& run : runs) {
+            const size_t first = out.games.size();
+            for (const size_t k : run.without_added_ts)
+                run.games[k]->set("added_ts", mtime - (count - static_cast<long long>(first + k)));
+            for (size_t k = 0; k < run.games.size(); ++k)
+                out.by_id.try_emplace(std::move(run.ids[k]), run.games[k]);  // the first of an id
+            std::move(run.games.begin(), run.games.end(), std::back_inserter(out.games));
+            std::move(run.commands.begin(), run.commands.end(), std::back_inserter(out.commands));
+            run = RecordRun{};
+        }
         return out;
     } catch (...) {
         return std::nullopt;  // the load then does it again and says why
@@ -229,7 +312,7 @@ Games LibraryStore::load_db(std::optional<PreloadedLibrary> preloaded) {
         std::optional<Json> parsed = parse_library(content, error);
         if (!parsed) throw std::runtime_error(error);
         m_text_size = content.size();
-        return make_records(*parsed, mtime_or_now(m_file), 1);
+        return make_records(*parsed, mtime_or_now(m_file));
     } catch (...) {
         const std::string exc = log::Logger::current_exception_text();
         m_load_failed = true;

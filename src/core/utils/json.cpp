@@ -264,109 +264,106 @@ bool is_json_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The spans of the top-level array's elements (each without its comma), or none when the text is
-// not one array of at least two elements with only white space around it. Strings are followed
-// through their escapes, so brackets and commas inside them do not count.
-std::optional<std::vector<std::string_view>> top_level_elements(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && is_json_space(text[i])) ++i;
-    if (i == text.size() || text[i] != '[') return std::nullopt;
-    std::vector<std::string_view> elements;
-    size_t start = ++i;
-    int depth = 1;
-    bool in_string = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;  // the escaped character, whatever it is
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                in_string = true;
-                break;
-            case '[':
-            case '{':
-                ++depth;
-                break;
-            case ']':
-            case '}':
-                if (--depth == 0) {
-                    if (c != ']') return std::nullopt;
-                    elements.push_back(text.substr(start, i - start));
-                    for (size_t k = i + 1; k < text.size(); ++k)
-                        if (!is_json_space(text[k])) return std::nullopt;
-                    if (elements.size() < 2) return std::nullopt;
-                    return elements;
-                }
-                if (depth < 0) return std::nullopt;
-                break;
-            case ',':
-                if (depth == 1) {
-                    elements.push_back(text.substr(start, i - start));
-                    start = i + 1;
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    return std::nullopt;  // never closed
+// The inside of a top-level array (between its brackets), or none when the text is not one
+// array with only white space around it.
+std::optional<std::string_view> array_inside(std::string_view text) {
+    size_t b = 0;
+    while (b < text.size() && is_json_space(text[b])) ++b;
+    size_t e = text.size();
+    while (e > b && is_json_space(text[e - 1])) --e;
+    if (e - b < 2 || text[b] != '[' || text[e - 1] != ']') return std::nullopt;
+    return text.substr(b + 1, e - b - 2);
 }
 
-// The elements cut into `parts` runs of about the same size, each read on its own thread straight
-// from the text; none when any fails (the whole text is then read again in one go, for its error).
-std::optional<Json> parse_elements(const std::vector<std::string_view>& elements,
-                                   std::string_view text, unsigned parts, size_t max_depth) {
-    std::vector<std::pair<size_t, size_t>> runs;  // element index ranges
-    const size_t share = text.size() / parts + 1;
-    size_t first = 0;
-    for (size_t k = 0; k < elements.size(); ++k) {
-        const size_t end_offset =
-            static_cast<size_t>(elements[k].data() + elements[k].size() - text.data());
-        if (end_offset >= share * (runs.size() + 1) || k + 1 == elements.size()) {
-            runs.emplace_back(first, k + 1);
-            first = k + 1;
+// Where the inside of an array may be cut into about `parts` runs of whole elements: at commas
+// followed by the layout that leads the first element (in an indented file "},\n  {", the white
+// space before the first element repeated exactly). Only a likely place: a comma inside a string
+// or a deeper level leaves a run that does not parse, and the text is then read whole.
+std::vector<size_t> cut_points(std::string_view inside, unsigned parts) {
+    std::vector<size_t> cuts;
+    size_t lead_end = 0;
+    while (lead_end < inside.size() && is_json_space(inside[lead_end])) ++lead_end;
+    if (parts < 2 || lead_end == inside.size()) return cuts;
+    const std::string_view lead = inside.substr(0, lead_end);
+    const bool exact_lead = lead.find('\n') != std::string_view::npos;
+    const char first = inside[lead_end];
+    const char closer = first == '{' ? '}' : first == '[' ? ']' : '\0';
+    const auto cut_at = [&](size_t comma) {
+        if (closer && (comma == 0 || inside[comma - 1] != closer)) return false;
+        size_t k = comma + 1;
+        if (exact_lead) {
+            if (inside.compare(k, lead.size(), lead) != 0) return false;
+            k += lead.size();
+        } else {
+            while (k < inside.size() && is_json_space(inside[k])) ++k;
+        }
+        return k < inside.size() && inside[k] == first;
+    };
+    const size_t share = inside.size() / parts + 1;
+    size_t from = 0;
+    for (unsigned p = 1; p < parts; ++p) {
+        size_t at = std::max(from, share * p);
+        while (at < inside.size()) {
+            const size_t comma = inside.find(',', at);
+            if (comma == std::string_view::npos) return cuts;
+            if (cut_at(comma)) {
+                cuts.push_back(comma);
+                from = comma + 1;
+                break;
+            }
+            at = comma + 1;
         }
     }
-    std::vector<Json::array_t> parsed(runs.size());
-    std::vector<char> ok(runs.size(), 0);
-    parallel::for_parts(runs.size(), runs.size(), [&](size_t, size_t begin, size_t end) {
-        for (size_t r = begin; r < end; ++r) {
-            const auto [from, to] = runs[r];
-            const char* b = elements[from].data();
-            const char* e = elements[to - 1].data() + elements[to - 1].size();
-            parsed[r].reserve(to - from);
-            const detail::Parsed run = detail::parse_elements_into(
-                std::string_view(b, static_cast<size_t>(e - b)), max_depth, 1, parsed[r]);
-            ok[r] = run.value && parsed[r].size() == to - from;
-        }
-    });
-    Json out = Json::array();
-    auto& items = out.get_ref<Json::array_t&>();
-    items.reserve(elements.size());
-    for (size_t r = 0; r < runs.size(); ++r) {
-        if (!ok[r]) return std::nullopt;
-        for (Json& item : parsed[r]) items.push_back(std::move(item));
-    }
-    return out;
+    return cuts;
 }
 
 }  // namespace
+
+std::optional<size_t> parse_array_parts(std::string_view text, unsigned parts,
+                                        const std::function<bool(size_t, Json::array_t&)>& each,
+                                        size_t max_depth) {
+    const auto inside = array_inside(without_bom(text));
+    if (!inside) return std::nullopt;
+    const std::vector<size_t> cuts = cut_points(*inside, parts);
+    const size_t runs = cuts.size() + 1;
+    std::vector<char> ok(runs, 0);
+    parallel::for_parts(runs, runs, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const size_t from = r == 0 ? 0 : cuts[r - 1] + 1;
+            const size_t to = r + 1 == runs ? inside->size() : cuts[r];
+            Json::array_t elements;
+            const detail::Parsed run =
+                detail::parse_elements_into(inside->substr(from, to - from), max_depth, 1, elements);
+            // A run of nothing but white space stands for no element: only a whole empty array.
+            ok[r] = run.value && (!elements.empty() || runs == 1) && each(r, elements);
+        }
+    });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
+    return runs;
+}
 
 ParseResult parse_in_parts(std::string_view text, unsigned parts, size_t max_depth) {
     text = without_bom(text);
     ParseResult r;
     if (parts > 1) {
-        if (const auto elements = top_level_elements(text)) {
-            parts = static_cast<unsigned>(std::min<size_t>(parts, elements->size()));
-            if (auto value = parse_elements(*elements, text, parts, max_depth)) {
-                r.value = std::move(value);
-                return r;
-            }
+        std::vector<Json::array_t> runs(parts);
+        const auto got = parse_array_parts(
+            text, parts,
+            [&](size_t run, Json::array_t& elements) {
+                runs[run] = std::move(elements);
+                return true;
+            },
+            max_depth);
+        if (got) {
+            Json out = Json::array();
+            auto& items = out.get_ref<Json::array_t&>();
+            size_t count = 0;
+            for (size_t k = 0; k < *got; ++k) count += runs[k].size();
+            items.reserve(count);
+            for (size_t k = 0; k < *got; ++k)
+                for (Json& item : runs[k]) items.push_back(std::move(item));
+            r.value = std::move(out);
+            return r;
         }
     }
     detail::Parsed whole = detail::parse_text(text, max_depth);

@@ -4,6 +4,7 @@
 // Pure functions, any thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,16 @@ ParseResult parse(std::string_view text, size_t max_depth = kMaxDepth);
 // time in all (the threads' allocations contend). Text that is not such an
 // array, or a part that fails, is parsed in one go (so errors read as `parse`'s).
 ParseResult parse_in_parts(std::string_view text, unsigned parts, size_t max_depth = kMaxDepth);
+
+// The elements of a top-level array (white space around it, a byte-order mark before it), cut
+// into up to `parts` runs of whole elements parsed side by side: `each(run, elements)` is called
+// on the thread that parsed each run, with the run's number (0, 1, … in the text's order) and its
+// elements, which it may take. Returns how many runs there were; none when the text is not such
+// an array, a run does not parse or `each` returned false (what `each` was given is then not the
+// array: the caller reads the text as a whole, e.g. with `parse`, for the value or the error).
+std::optional<size_t> parse_array_parts(std::string_view text, unsigned parts,
+                                        const std::function<bool(size_t, Json::array_t&)>& each,
+                                        size_t max_depth = kMaxDepth);
 
 // Reads and parses a whole file. A missing file gives no value and error "missing".
 ParseResult read_file(const std::filesystem::path& path);

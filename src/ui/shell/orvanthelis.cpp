@@ -247,14 +247,16 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_btn_tutorial->raise();
     steps.mark("13. bouton du tutoriel");
 
-    // 14. Background again, profiles, first pass.
+    // 14. Background again, profiles, first pass (one: the restored controls' own are held).
     _place_background();
+    m_holding_passes = true;
     refresh_profiles();
     try {
         m_layout->_restore_prefs();
     } catch (const std::exception& e) {
         logger().warning("Disposition enregistrée non restaurée: {}", e.what());
     }
+    m_holding_passes = false;
     apply_filters(false);
     steps.mark("14. profils, disposition restaurée, premier filtrage");
     make_entry_controllers();

@@ -106,7 +106,11 @@ public:
     // ---- library and view ----------------------------------------------------------------
     // The one door for changes of the library: save once, then refill and filter (listener).
     library::CommitResult commit(const library::Change& change);
-    void apply_filters(bool animate = true) { m_view->apply_filters(animate); }
+    // While the saved layout is restored at start-up, the passes its controls ask for are held:
+    // one pass follows with all of it in place.
+    void apply_filters(bool animate = true) {
+        if (!m_holding_passes) m_view->apply_filters(animate);
+    }
     void _on_chip_clicked(const QString& key);
     void toggle_sort_dir();
     void _update_sort_dir_button() { m_top->set_sort_desc(m_view->sort_desc()); }
@@ -286,6 +290,7 @@ private:
     bool m_dark_rule_added = false;
     bool m_paused = false;
     bool m_animations_paused = false;
+    bool m_holding_passes = false;
     QPointer<LaunchToast> m_toast;
     int m_launches_pending = 0;
     AfterFirstFrame* m_after_first_frame = nullptr;

@@ -294,6 +294,29 @@ TEST_F(StoreTest, APreloadedLibraryIsTheLoadedOneBuiltInPartsAndTakenOnlyWhileTh
     EXPECT_NE(capture.text().find("[ERROR]"), std::string::npos);
 }
 
+TEST_F(StoreTest, ALargeLibraryPreloadedInPartsIsTheLoadedOneInEitherLayout) {
+    // Large enough to be read in parts; records without `added_ts` are filled from their place
+    // in the whole library, whichever part they were read in.
+    const std::string compact = varied_library(30000);
+    const std::string indented = orvan::json::dumps(*orvan::json::parse(compact).value, 2);
+    for (const std::string* text : {&compact, &indented}) {
+        write_text(p.db_file, *text);
+        set_mtime(p.db_file, 1'700'000'000);
+        std::optional<PreloadedLibrary> pre = preload_library(p.db_file);
+        ASSERT_TRUE(pre);
+        const Games plain = LibraryStore(p.db_file).load_db();
+        expect_same_records(pre->games, plain);
+        EXPECT_EQ(pre->games.at(29999)->integer("added_ts"), 1'700'000'000 - 1);
+        ASSERT_EQ(pre->commands.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); i += 997) EXPECT_EQ(pre->commands[i], plain[i]->command()) << i;
+        EXPECT_EQ(pre->by_id.size(), 4900u);
+        EXPECT_EQ(pre->by_id.at("g4899"), pre->games[4899]) << "the first record of an id";
+    }
+    // One element that is no object, far into the file: nothing preloaded.
+    write_text(p.db_file, compact.substr(0, compact.size() - 1) + ", 7]");
+    EXPECT_FALSE(preload_library(p.db_file));
+}
+
 TEST_F(StoreTest, NothingIsPreloadedFromAMissingOrUnreadableFile) {
     EXPECT_FALSE(preload_library(p.db_file)) << "missing";
     for (const std::string content : {"[{\"id\": \"a\"},", "{\"id\": \"a\"}", "[1]", "\xff[]"}) {

@@ -84,6 +84,61 @@ TEST(Json, AnArrayParsedInPartsIsTheArrayParsedWhole) {
     }
 }
 
+TEST(Json, ArraysAreCutWhereTheirLayoutSeparatesElementsAndReadWholeWhereACutMisleads) {
+    // Records as the program writes them (indented: strings and deeper levels that look like a
+    // separator on one line do not mislead), in Python's one-line layout and minified; then
+    // texts where a likely cut lies inside a string or a deeper level.
+    Json records = Json::array();
+    Json plain = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+        records.push_back(Json{{"id", "g" + std::to_string(i)},
+                               {"name", i % 2 ? "Élan},\n  {" : "a}, {\"b"},
+                               {"n", Json::array({Json::object({{"x", i}}), Json::object()})}});
+        plain.push_back(Json{{"id", "g" + std::to_string(i)}, {"n", Json::array({i, "Élan"})}});
+    }
+    std::string minified = dumps(plain, -1);
+    for (size_t k = 0; (k = minified.find("}, {", k)) != std::string::npos;) minified.replace(k, 4, "},{");
+    struct Case {
+        const char* what;
+        std::string text;
+        bool cut;  // cut into several runs
+    };
+    const Case cases[] = {
+        {"indented", dumps(records, 2), true},
+        {"one line", dumps(plain, -1), true},
+        {"minified", minified, true},
+        {"cuts inside strings", "[{\"s\": \"" + std::string(20000, ' ') + "},{\"},{\"a\": \"},{\"}]", false},
+        {"cuts inside a deeper level",
+         "[{\"a\": [" + std::string(20000, ' ') + "{\"x\": 1},{\"y\": 2},{\"z\": 3}]},{\"b\": 1}]", false},
+    };
+    for (const Case& c : cases) {
+        const auto whole = orvan::json::parse(c.text);
+        ASSERT_TRUE(whole.value) << c.what;
+        for (unsigned parts : {2u, 5u, 8u}) {
+            const auto r = orvan::json::parse_in_parts(c.text, parts);
+            ASSERT_TRUE(r.value) << c.what << " " << parts;
+            EXPECT_EQ(*r.value, *whole.value) << c.what << " " << parts;
+            size_t seen = 0;
+            const auto runs = orvan::json::parse_array_parts(c.text, parts, [&](size_t, Json::array_t& e) {
+                seen += e.size();
+                return true;
+            });
+            EXPECT_EQ(runs.has_value(), c.cut) << c.what << " " << parts;
+            if (runs) {
+                EXPECT_EQ(*runs, parts) << c.what;
+                EXPECT_EQ(seen, whole.value->size()) << c.what;
+            }
+        }
+    }
+    // A run its caller refuses: nothing is taken.
+    EXPECT_FALSE(orvan::json::parse_array_parts(dumps(records, 2), 4, [](size_t run, Json::array_t&) {
+        return run != 2;
+    }));
+    // An empty array is one run of nothing; text that is no array, none.
+    EXPECT_EQ(orvan::json::parse_array_parts(" [ ] ", 4, [](size_t, Json::array_t& e) { return e.empty(); }), 1u);
+    EXPECT_FALSE(orvan::json::parse_array_parts("{\"a\": 1}", 4, [](size_t, Json::array_t&) { return true; }));
+}
+
 TEST(Json, BrokenArraysParsedInPartsFailAsWhole) {
     const char* broken[] = {
         "[1, 2, 3",                     // never closed

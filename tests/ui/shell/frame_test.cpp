@@ -7,6 +7,7 @@
 
 #include "qt_support/artifacts.h"
 #include "core/library/store.h"
+#include "core/utils/prefs.h"
 #include "qt_support/scripted_prompts.h"
 #include "qt_support/wait.h"
 #include "support/recording_os.h"
@@ -208,4 +209,25 @@ TEST(Frame, SampleLibraryScreenshots) {
     EXPECT_NE(icon_of("g1").cacheKey(), icon_of("f0").cacheKey());
     QTest::qWait(50);
     save_artifact(w, "main_window_sample_library.png");
+}
+
+TEST(Frame, TheSavedLayoutIsTheFirstView) {
+    // Sort, search and chip restored together at start-up: the first pass has all of them.
+    Fixture f;
+    ASSERT_TRUE(prefs::PrefsStore(f.p.prefs_file)
+                    ._save_prefs({{"sort_mode", "Plus joués"}, {"search", "Jeu 1"}, {"chip_filter", "Steam"}}));
+    library::Games lib;
+    for (int i = 0; i < 40; ++i) {
+        lib.push_back(library::make_record({.id = "g" + std::to_string(i), .name = "Jeu " + std::to_string(i),
+                                            .platform = i % 2 ? "Steam" : "GOG", .command = "steam://run/" + std::to_string(i)}));
+        lib.back()->set("play_count", i);
+    }
+    auto w = f.open(lib);
+    std::vector<std::string> ids;
+    for (const auto& g : w->filtered()) ids.push_back(g->id());
+    // Steam only, names holding "jeu" and "1", the most played first.
+    EXPECT_EQ(ids, (std::vector<std::string>{"g31", "g21", "g19", "g17", "g15", "g13", "g11", "g1"}));
+    ASSERT_EQ(w->grid()->count(), 8);
+    EXPECT_EQ(w->grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("g31"));
+    EXPECT_EQ(w->search_box()->text(), QStringLiteral("Jeu 1"));
 }
