@@ -317,12 +317,13 @@ bool OrvanThelis::closing() const {
 }
 
 void OrvanThelis::closeEvent(QCloseEvent* e) {
+    // What is on disk is the last state once the window is closed; a failure still has its box,
+    // shown before the closing asks the application to quit.
+    (void)m_library.wait_for_saves();
     if (m_lifecycle)
         m_lifecycle->closeEvent(e);
     else
         QWidget::closeEvent(e);
-    // What is on disk is the last state once the window is closed; a failure still has its box.
-    if (e->isAccepted()) (void)m_library.wait_for_saves();
 }
 
 void OrvanThelis::_prepare_saves() {
