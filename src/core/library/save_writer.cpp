@@ -24,7 +24,24 @@ RecordTexts::Text record_text(const GameRecord& g) {
 
 }  // namespace
 
+bool RecordTexts::align_in_place(const Games& games) {
+    if (games.size() != m_entries.size()) return false;
+    // Stopping half way leaves the entries seen with their new revisions and no text: the full
+    // alignment then makes those again, nothing wrong is kept.
+    for (size_t i = 0; i < games.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (games[i].get() != e.record) return false;  // a hole fails here too
+        if (const std::uint64_t rev = games[i]->revision(); rev != e.revision) {
+            e.revision = rev;
+            e.text.reset();
+        }
+    }
+    return true;
+}
+
 void RecordTexts::align(const Games& games) {
+    // The usual case: the same records in the same order, a few of them changed.
+    if (align_in_place(games)) return;
     std::vector<Entry> old = std::move(m_entries);
     m_entries.clear();
     m_entries.reserve(games.size());
@@ -34,7 +51,7 @@ void RecordTexts::align(const Games& games) {
     for (const GamePtr& g : games) {
         if (!g) continue;
         Entry e{g.get(), g->revision(), nullptr};
-        const Entry* before = nullptr;
+        Entry* before = nullptr;
         if (i < old.size() && old[i].record == e.record) {
             before = &old[i];
         } else if (!old.empty()) {
@@ -45,7 +62,8 @@ void RecordTexts::align(const Games& games) {
             if (const auto it = where.find(e.record); it != where.end()) before = &old[it->second];
         }
         // Revisions are never reused, so a record freed and another made at its address differ.
-        if (before && before->revision == e.revision) e.text = before->text;
+        // A record listed twice finds its text taken the second time: it is made again.
+        if (before && before->revision == e.revision) e.text = std::move(before->text);
         m_entries.push_back(std::move(e));
         ++i;
     }

@@ -42,6 +42,7 @@ private:
     };
     // m_entries lined up with `games` (holes dropped), keeping every text still valid.
     void align(const Games& games);
+    bool align_in_place(const Games& games);  // false when the sequence itself changed
     // Makes up to `budget` missing texts, side by side when many; returns how many are missing.
     size_t fill(size_t budget);
 
