@@ -65,6 +65,22 @@ def main():
         rows.append(("  in process: load / save wall, peak memory", "%.0f / %.0f ms, %.0f MB" %
                      (i["load_ms"], i["save_ms"], i["rss_kb"] / 1024), "", "", "", ""))
 
+    # Save after one change: the UI thread's share, against the synchronous save.
+    for n in (10000, 100000):
+        d = res.get("save_%d" % n)
+        if not d or d.get("missing"):
+            continue
+        note = "" if d["same"] else "  FILES DIFFER"
+        if not d["same"]:
+            mismatches.append("save %d" % n)
+        ratio = d["bg_ui_ms"] / d["sync_ms"] if d["sync_ms"] > 0 else 0
+        rows.append(("save after one change %dk, UI thread (median of %d)%s" % (n // 1000, d["rounds"], note),
+                     "%.2f ms (max %.2f)" % (d["bg_ui_ms"], d["bg_ui_max_ms"]),
+                     "%.1f ms (synchronous save)" % d["sync_ms"], "%.3fx" % ratio,
+                     "a few ms, same bytes", verdict(d["bg_ui_ms"] <= 5 and d["same"])))
+        rows.append(("  first save, no text made ahead / writer thread per save",
+                     "%.1f ms / %.1f ms" % (d["bg_first_ui_ms"], d["bg_write_ms"]), "", "", "", ""))
+
     # Folder walk.
     w = res.get("walk")
     if w and w.get("missing"):

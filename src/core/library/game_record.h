@@ -4,6 +4,7 @@
 // again after any change). Records are shared by pointer between the library, the view and the
 // dialogs; only the UI thread touches the library's records.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,6 +82,12 @@ struct KnownFields {
     const Json* added_ts = nullptr;
 };
 
+// A process-wide counter: each value is handed out once (record revisions).
+inline std::uint64_t next_record_revision() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 class GameRecord {
 public:
     GameRecord() : m_data(Json::object()) {}
@@ -89,6 +96,7 @@ public:
     GameRecord& operator=(const GameRecord& other) {
         m_data = other.m_data;
         m_summary_stale = true;
+        m_revision = next_record_revision();
         return *this;
     }
 
@@ -122,10 +130,12 @@ public:
     // Sets a field in place (keeps its position) or appends it at the end.
     void set(const std::string& key, Json value) {
         m_summary_stale = true;
+        m_revision = next_record_revision();
         m_data[key] = std::move(value);
     }
     void erase(const std::string& key) {
         m_summary_stale = true;
+        m_revision = next_record_revision();
         m_data.erase(key);
     }
 
@@ -134,8 +144,12 @@ public:
     // reference is made before the record is read again (filtered, sorted, counted).
     Json& data() {
         m_summary_stale = true;
+        m_revision = next_record_revision();
         return m_data;
     }
+    // Changes with every change of the fields (set, erase, the writable data()); never the same
+    // for two records or two versions of one record: what the saved text of a record is keyed on.
+    std::uint64_t revision() const { return m_revision; }
 
     // The summary of the current fields, made on first read after a change (on the thread that
     // owns the record: a stale record is not to be read from two threads at once).
@@ -152,6 +166,7 @@ private:
     Json m_data;
     mutable RecordSummary m_summary;
     mutable bool m_summary_stale = true;
+    std::uint64_t m_revision = next_record_revision();
 };
 
 using GamePtr = std::shared_ptr<GameRecord>;

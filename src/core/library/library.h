@@ -1,9 +1,13 @@
 #pragma once
 // The library owner: the ordered records and the store they are saved to. Every change of the
 // library goes through here: change the records in place, then `commit` once, which saves the
-// whole library and then tells the listeners (the view) what changed. UI thread only.
+// whole library (or hands it to the writer thread) and then tells the listeners (the view) what
+// changed. UI thread only.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,34 +36,59 @@ struct Change {
 struct CommitResult {
     enum class Status {
         Saved,       // the file holds the library
+        Queued,      // handed to the writer thread, which writes it soon (a failure is reported then)
         Unreadable,  // refused: the file could not be read at load, it is not written over
         SaveFailed,  // the save failed (logged by the store)
     };
     Status status = Status::Saved;
     std::string message;  // French sentence for the user when not saved
-    bool ok() const { return status == Status::Saved; }
+    bool ok() const { return status == Status::Saved || status == Status::Queued; }
     explicit operator bool() const { return ok(); }
 };
+
+class SaveWriter;
+class RecordTexts;
+struct SaveOutcomes;
+
+// How long closing, a reload, a backup or a restore waits for a pending write at most.
+inline constexpr std::chrono::milliseconds kSaveWaitMax{15000};
 
 class Library {
 public:
     using Listener = std::function<void(const Change&)>;
+    // Runs a function later on the library's thread (the window's event loop); any thread.
+    using Post = std::function<void(std::function<void()>)>;
 
-    explicit Library(std::filesystem::path db_file) : m_store(std::move(db_file)) {}
+    explicit Library(std::filesystem::path db_file);
+    Library(Library&&) noexcept;
+    Library& operator=(Library&&) noexcept;
+    ~Library();  // the pending write is written first
 
-    // Loads the file (replacing what is in memory); `preloaded`: see LibraryStore::load_db.
+    // Loads the file (replacing what is in memory) once any pending write is written;
+    // `preloaded`: see LibraryStore::load_db.
     void load(std::optional<PreloadedLibrary> preloaded = std::nullopt);
     // Saves the whole library at once; a failure (the file then unchanged) also goes to the
-    // handler set below.
-    SaveResult save() {
-        SaveResult r = m_store.save_db(m_games);
-        if (!r && m_on_save_failed) m_on_save_failed(r);
-        return r;
-    }
-    // Who tells the user that a save failed (the window's box).
-    void set_save_failed_handler(std::function<void(const SaveResult&)> fn) {
-        m_on_save_failed = std::move(fn);
-    }
+    // handler set below. In the background (see below) the snapshot is queued and the result
+    // says nothing yet: a failure reaches the handler on this thread later.
+    SaveResult save();
+    // Who tells the user that a save failed (the window's box); called on this thread.
+    void set_save_failed_handler(std::function<void(const SaveResult&)> fn);
+
+    // From now on saves are written by a writer thread: a save costs this thread only the
+    // texts of the records changed since the last one; `post` brings each write's outcome back.
+    void save_in_background(Post post);
+    bool saves_in_background() const { return m_background != nullptr; }
+    // Waits, at most `max`, until what was saved is on disk (a line in the log when it takes
+    // long), hands the failures that came back meanwhile to the handler, and returns the last
+    // write's result (an error when `max` passed first). Immediate without a writer thread.
+    SaveResult wait_for_saves(std::chrono::milliseconds max = kSaveWaitMax);
+    // Makes ahead at most `budget` of the record texts the next background save would make
+    // (idle time after the start); returns how many are still missing.
+    size_t prepare_saves(size_t budget);
+    // A queued commit's result once its write is done: Saved or SaveFailed, the file's outcome
+    // (maintenance, restores); other results as they are.
+    CommitResult settle(CommitResult r);
+    CommitResult commit_and_wait(const Change& change) { return settle(commit(change)); }
 
     // The file could be read at the last load (or did not exist): commits may write it.
     bool writable() const { return !m_store.load_failed(); }
@@ -96,11 +125,15 @@ public:
 private:
     void reindex();
 
+    struct Background;
+    CommitResult failed_commit(const SaveResult& saved) const;
+
     LibraryStore m_store;
     Games m_games;
     std::unordered_map<std::string, GamePtr> m_by_id;  // first record of each id
-    std::function<void(const SaveResult&)> m_on_save_failed;
+    std::shared_ptr<SaveOutcomes> m_outcomes;           // shared with the writer thread
     std::vector<Listener> m_listeners;
+    std::unique_ptr<Background> m_background;  // last: its writer ends first
 };
 
 // The message of a library that is not written over because it could not be read.

@@ -352,10 +352,19 @@ SaveResult LibraryStore::save_db(const Games& games) {
     history::keep_daily_version(m_file);
     if (m_pending_keep)
         if (SaveResult r = move_unreadable_aside(); !r) return r;
-    std::error_code ec;
-    if (!m_file.parent_path().empty()) fs::create_directories(m_file.parent_path(), ec);
     const std::string text = dump_games(games, m_text_size + m_text_size / 8);
     m_text_size = text.size();
+    return write_file(text);
+}
+
+SaveResult LibraryStore::write_text(std::string_view text) const {
+    history::keep_daily_version(m_file);
+    return write_file(text);
+}
+
+SaveResult LibraryStore::write_file(std::string_view text) const {
+    std::error_code ec;
+    if (!m_file.parent_path().empty()) fs::create_directories(m_file.parent_path(), ec);
     SaveResult r = files::write_atomic(m_file, tmp_file(), text);
     if (!r) {
         const std::string exc = "OSError: " + r.error;

@@ -61,6 +61,12 @@ public:
     // files::write_atomic). On failure an ERROR in the log, games.json unchanged, and the
     // result says why.
     SaveResult save_db(const Games& games);
+    // The file part of a save, for a library text made elsewhere (the save writer's thread): the
+    // daily version, games.json.tmp renamed over games.json, the ERROR on failure. Any thread;
+    // touches nothing of the store but its file. While plain_file() is false, save with save_db.
+    SaveResult write_text(std::string_view text) const;
+    // The next save is a plain write: no unreadable file waits to be moved aside first.
+    bool plain_file() const { return !m_pending_keep; }
 
     const std::filesystem::path& file() const { return m_file; }
     std::filesystem::path tmp_file() const;
@@ -75,6 +81,7 @@ private:
     std::filesystem::path existing_copy_of(const std::string& content) const;
     std::filesystem::path free_copy_name() const;
     SaveResult move_unreadable_aside();
+    SaveResult write_file(std::string_view text) const;
 
     std::filesystem::path m_file;
     std::filesystem::path m_corrupt_copy;

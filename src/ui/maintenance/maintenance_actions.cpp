@@ -29,12 +29,13 @@ fs::path fs_path(const QString& s) {
 void repoint_and_commit(const MaintenanceHost& host,
                         const std::vector<std::pair<fs::path, fs::path>>& replacements) {
     if (!host.library) return;
-    const auto r = host.library->update([&](library::Games& games) -> std::optional<library::Change> {
+    auto r = host.library->update([&](library::Games& games) -> std::optional<library::Change> {
         auto ids = mnt::repoint_icons(games, replacements);
         if (ids.empty()) return std::nullopt;
         return library::Change{library::Change::Kind::Edited, std::move(ids), false, false};
     });
     if (!r) return;  // nothing named a deleted file
+    r = host.library->settle(*r);
     if (!*r && host.prompts) host.prompts->warning(host.parent, app_title(), q(r->message));
     if (host.refresh_view) host.refresh_view();
 }
@@ -53,6 +54,7 @@ void backup_library(const MaintenanceHost& host) {
                                                 QStringLiteral("OrvanThelis_") + q(ts) + QStringLiteral(".zip"),
                                                 QStringLiteral("Zip (*.zip)"));
     if (!target || target->isEmpty()) return;
+    if (host.library) (void)host.library->wait_for_saves();  // the archive takes the last state
     const paths::AppPaths paths = host.paths;
     const fs::path file = fs_path(*target);
     run_with_progress(
@@ -70,6 +72,7 @@ void restore_library(const MaintenanceHost& host) {
     const auto source = host.prompts->open_file(host.parent, QStringLiteral("Restaurer la bibliothèque"), QString(),
                                                 QStringLiteral("Zip (*.zip)"));
     if (!source || source->isEmpty()) return;
+    if (host.library) (void)host.library->wait_for_saves();  // no write over the restored file
     const paths::AppPaths paths = host.paths;
     const fs::path file = fs_path(*source);
     run_with_progress(

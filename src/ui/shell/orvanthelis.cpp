@@ -64,6 +64,11 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_after_first_frame = new AfterFirstFrame(this);
     // 2. The library and the view state; an unreadable file is said once, over the shown window.
     m_library.set_save_failed_handler([this](const library::SaveResult& r) { _report_save_failure(r); });
+    // Saves are written by the library's writer thread; their failures come back through the
+    // event loop. The writer ends with the library, before this object's queue goes.
+    m_library.save_in_background([this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, guard(std::move(fn)), Qt::QueuedConnection);
+    });
     {
         std::optional<library::PreloadedLibrary> preloaded;
         if (m_ctx.preloaded_library) preloaded = std::exchange(m_ctx.preloaded_library, nullptr)();
@@ -293,6 +298,9 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 20. One entry per launch command.
     _deduplicate_library();
     steps.mark("20. bibliothèque dédoublonnée");
+    // The saved texts of the records made ahead in idle slices, so that the first change of a
+    // large library does not pay for all of them at once.
+    m_after_first_frame->then([this] { QTimer::singleShot(kPrepareSavesDelayMs, this, guard([this] { _prepare_saves(); })); });
     steps.finish();
 }
 
@@ -311,10 +319,18 @@ bool OrvanThelis::closing() const {
 }
 
 void OrvanThelis::closeEvent(QCloseEvent* e) {
+    // What is on disk is the last state once the window is closed; a failure still has its box,
+    // shown before the closing asks the application to quit.
+    (void)m_library.wait_for_saves();
     if (m_lifecycle)
         m_lifecycle->closeEvent(e);
     else
         QWidget::closeEvent(e);
+}
+
+void OrvanThelis::_prepare_saves() {
+    if (m_library.prepare_saves(kPrepareSavesSlice) > 0)
+        QTimer::singleShot(0, this, guard([this] { _prepare_saves(); }));
 }
 
 void OrvanThelis::_open_tutorial() {

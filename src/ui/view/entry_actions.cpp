@@ -148,11 +148,13 @@ void EntryActions::delete_selected() {
         return std::nullopt;
     });
     // A bulk delete can be undone from the kept versions: the file still holds the entries.
-    if (r.removed() > 1)
+    if (r.removed() > 1) {
+        (void)m_ctx.library->wait_for_saves();  // the version is read from a file not being replaced
         if (const std::string error = library::history::keep_version(m_ctx.library->store().file(),
                                                                      library::history::Reason::Delete);
             !error.empty())
             log::get("ui.view").warning("Version de la bibliothèque non conservée: {}", error);
+    }
     // The folder being shown went with the selection: back to the root.
     if (const auto& shown = m_ctx.view->current_folder();
         shown && std::find(r.removed_ids.begin(), r.removed_ids.end(), *shown) != r.removed_ids.end())

@@ -55,6 +55,7 @@ TEST(WindowLaunch, StoreUriGoesToTheShellAndIsCountedAndSaved) {
     auto g = w->_get_by_id("s");
     EXPECT_EQ(g->play_count(), 1);
     EXPECT_EQ(g->str("last_played").size(), 19u);
+    ASSERT_TRUE(w->library().wait_for_saves());
     EXPECT_NE(read_text(f.p.db_file).find("\"play_count\": 1"), std::string::npos) << "saved at once";
 }
 
@@ -100,6 +101,7 @@ TEST(WindowLaunch, ASlowOpenerNeverFreezesTheWindowAndCountsAfterTheWait) {
     ORVAN_WAIT_FOR(w->_get_by_id("s")->play_count() == 1, 4000);
     EXPECT_GE(clock.elapsed(), 1100) << "the opener was still running: counted at the end of the wait";
     EXPECT_GE(ticks, 20) << "events kept flowing while the opener ran";
+    ASSERT_TRUE(w->library().wait_for_saves());
     EXPECT_NE(read_text(f.p.db_file).find("\"play_count\": 1"), std::string::npos);
     EXPECT_TRUE(f.prompts->shown.empty());
 }

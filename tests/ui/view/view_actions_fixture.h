@@ -122,7 +122,11 @@ struct ViewFixture : WindowFixture {
             if (w->grid()->item(i)->isSelected()) out.push_back(w->grid()->item(i)->data(ui::kIdRole).toString().toStdString());
         return out;
     }
-    library::Games saved() const { return library::LibraryStore(p.db_file).load_db(); }
+    // The file once the window's pending write is done.
+    library::Games saved() const {
+        (void)w->library().wait_for_saves();
+        return library::LibraryStore(p.db_file).load_db();
+    }
     std::string parent_of(const std::string& id) const {
         for (const auto& g : saved())
             if (g->id() == id) return g->parent().value_or("<racine>");
