@@ -118,10 +118,6 @@ SaveResult Library::wait_for_saves(std::chrono::milliseconds max) {
     return result;
 }
 
-size_t Library::prepare_saves(size_t budget) {
-    return m_background ? m_background->texts.prepare(m_games, budget) : 0;
-}
-
 CommitResult Library::failed_commit(const SaveResult& saved) const {
     CommitResult r;
     r.status = CommitResult::Status::SaveFailed;

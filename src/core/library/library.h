@@ -82,9 +82,6 @@ public:
     // long), hands the failures that came back meanwhile to the handler, and returns the last
     // write's result (an error when `max` passed first). Immediate without a writer thread.
     SaveResult wait_for_saves(std::chrono::milliseconds max = kSaveWaitMax);
-    // Makes ahead at most `budget` of the record texts the next background save would make
-    // (idle time after the start); returns how many are still missing.
-    size_t prepare_saves(size_t budget);
     // A queued commit's result once its write is done: Saved or SaveFailed, the file's outcome
     // (maintenance, restores); other results as they are.
     CommitResult settle(CommitResult r);

@@ -298,9 +298,6 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 20. One entry per launch command.
     _deduplicate_library();
     steps.mark("20. bibliothèque dédoublonnée");
-    // The saved texts of the records made ahead in idle slices, so that the first change of a
-    // large library does not pay for all of them at once.
-    m_after_first_frame->then([this] { QTimer::singleShot(kPrepareSavesDelayMs, this, guard([this] { _prepare_saves(); })); });
     steps.finish();
 }
 
@@ -326,11 +323,6 @@ void OrvanThelis::closeEvent(QCloseEvent* e) {
         m_lifecycle->closeEvent(e);
     else
         QWidget::closeEvent(e);
-}
-
-void OrvanThelis::_prepare_saves() {
-    if (m_library.prepare_saves(kPrepareSavesSlice) > 0)
-        QTimer::singleShot(0, this, guard([this] { _prepare_saves(); }));
 }
 
 void OrvanThelis::_open_tutorial() {
@@ -425,6 +417,8 @@ void OrvanThelis::shutdown_pc() {
     if (!prompts().question(this, QStringLiteral("Éteindre le PC"),
                             QStringLiteral("Voulez-vous vraiment éteindre l’ordinateur maintenant ?")))
         return;
+    // The last change is on disk before the system goes down.
+    (void)m_library.wait_for_saves();
     const auto r = platform::os().power_off();
     if (!r.ok)
         prompts().critical(this, QStringLiteral("Erreur"),

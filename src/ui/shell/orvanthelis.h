@@ -133,10 +133,6 @@ public:
     WebIconController* web_icon_controller() const { return m_web_icon; }
     // The box of a failed library save, saying why (the file is then unchanged).
     void _report_save_failure(const library::SaveResult& r);
-    // One idle slice of the saved record texts made ahead; the next slice queued while some miss.
-    void _prepare_saves();
-    static constexpr int kPrepareSavesDelayMs = 1000;
-    static constexpr size_t kPrepareSavesSlice = 2000;
     // The one box of a start on an unreadable library, naming the copy kept.
     void _report_unreadable_library();
 
