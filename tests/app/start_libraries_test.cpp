@@ -11,7 +11,7 @@ namespace {
 
 TEST(StartLibraries, TheProgramsDoNotMapTheLibrariesOpenedAtFirstUse) {
     for (const char* program : {"/src/orvanthelis", "/src/orvanthelis-cli"}) {
-        const ProcessResult r = run_process({"ldd", build_dir() + program});
+        const ProcessResult r = run_process({"/bin/sh", "-c", "exec ldd \"$1\"", "sh", build_dir() + program});
         ASSERT_EQ(r.exit_code, 0) << program << ": " << r.err;
         ASSERT_NE(r.out.find("libQt6Core"), std::string::npos) << r.out;  // ldd did list them
         for (const char* lib : {"libcurl", "libMagick", "libsecret", "libgio"})
