@@ -3,7 +3,12 @@
 #ifdef _WIN32
 #include "platform/http.h"  // WinHTTP
 #else
+// The calls go through pointers into a libcurl opened at the first request, not linked:
+// the macros that check option types only work on direct calls.
+#define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
+
+#include "platform/shared_library.h"
 #endif
 
 #include <algorithm>
@@ -15,9 +20,48 @@ namespace orvan::steam {
 namespace {
 
 #ifndef _WIN32
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The functions of libcurl that the client uses, resolved once for the process.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    std::string error;  // why the library is unusable (empty when it is usable)
+};
+
+// Null (with the reason in `why`) when libcurl cannot be opened or lacks a function.
+const CurlApi* curl_api(std::string* why) {
+    static const CurlApi api = [] {
+        CurlApi a;
+        static platform::SharedLibrary lib({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+        const bool ok = lib.loaded() && lib.resolve_into(a.global_init, "curl_global_init") &&
+                        lib.resolve_into(a.easy_init, "curl_easy_init") &&
+                        lib.resolve_into(a.easy_cleanup, "curl_easy_cleanup") &&
+                        lib.resolve_into(a.easy_reset, "curl_easy_reset") &&
+                        lib.resolve_into(a.easy_setopt, "curl_easy_setopt") &&
+                        lib.resolve_into(a.easy_perform, "curl_easy_perform") &&
+                        lib.resolve_into(a.easy_getinfo, "curl_easy_getinfo") &&
+                        lib.resolve_into(a.easy_strerror, "curl_easy_strerror") &&
+                        lib.resolve_into(a.slist_append, "curl_slist_append") &&
+                        lib.resolve_into(a.slist_free_all, "curl_slist_free_all");
+        if (!ok) {
+            a.error = lib.error();
+        } else if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            a.error = "initialisation de libcurl impossible";
+        }
+        return a;
+    }();
+    if (!api.error.empty()) {
+        if (why) *why = api.error;
+        return nullptr;
+    }
+    return &api;
 }
 
 struct Sink {
@@ -117,13 +161,10 @@ std::string redact(std::string text, const std::string& secret) {
 
 #ifndef _WIN32
 HttpClient::HttpClient(std::string user_agent, std::size_t max_body)
-    : m_user_agent(std::move(user_agent)), m_max_body(max_body) {
-    global_init();
-    m_handle = curl_easy_init();
-}
+    : m_user_agent(std::move(user_agent)), m_max_body(max_body) {}
 
 HttpClient::~HttpClient() {
-    if (m_handle) curl_easy_cleanup(static_cast<CURL*>(m_handle));
+    if (m_handle) curl_api(nullptr)->easy_cleanup(static_cast<CURL*>(m_handle));
 }
 
 HttpResult HttpClient::get(const std::string& url, const QueryParams& params, double timeout_s) {
@@ -134,55 +175,59 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
                            const GetOptions& options) {
     std::lock_guard lock(m_mutex);
     HttpResult r;
+    // libcurl is opened by the first request of the process, the handle by the client's first.
+    std::string why;
+    const CurlApi* curl = curl_api(&why);
+    if (curl && !m_handle) m_handle = curl->easy_init();
     CURL* h = static_cast<CURL*>(m_handle);
     if (!h) {
-        r.error = "client HTTP indisponible";
+        r.error = "client HTTP indisponible" + (why.empty() ? std::string() : ": " + why);
         return r;
     }
     // Reset keeps the live connections, so successive requests reuse them.
-    curl_easy_reset(h);
+    curl->easy_reset(h);
     const std::string full = with_query(url, params);
     const bool https = full.rfind("https://", 0) == 0;
     char errbuf[CURL_ERROR_SIZE] = {0};
     Sink sink{&r.body, m_max_body};
     const long timeout_ms = timeout_ms_of(timeout_s);
 
-    curl_easy_setopt(h, CURLOPT_URL, full.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, m_user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl->easy_setopt(h, CURLOPT_URL, full.c_str());
+    curl->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl->easy_setopt(h, CURLOPT_USERAGENT, m_user_agent.c_str());
+    curl->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
 #else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(
+    curl->easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl->easy_setopt(
         h, CURLOPT_REDIR_PROTOCOLS,
         static_cast<long>(https ? CURLPROTO_HTTPS : (CURLPROTO_HTTP | CURLPROTO_HTTPS)));
 #endif
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_max_body));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl->easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_max_body));
+    curl->easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl->easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_slist* headers = nullptr;
     for (const auto& line : options.headers)
-        if (is_one_line(line)) headers = curl_slist_append(headers, line.c_str());
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (is_one_line(line)) headers = curl->slist_append(headers, line.c_str());
+    if (headers) curl->easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     if (options.progress) {
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &options);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl->easy_setopt(h, CURLOPT_XFERINFODATA, &options);
+        curl->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
 
-    const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    const CURLcode code = curl->easy_perform(h);
+    curl->easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl->easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl->slist_free_all(headers);
     if (code != CURLE_OK) {
         r.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
         r.timed_out = code == CURLE_OPERATION_TIMEDOUT;
@@ -191,14 +236,14 @@ HttpResult HttpClient::get(const std::string& url, const QueryParams& params, do
             r.error =
                 "réponse trop volumineuse (plus de " + std::to_string(m_max_body) + " octets)";
         else
-            r.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+            r.error = errbuf[0] ? std::string(errbuf) : std::string(curl->easy_strerror(code));
         r.body.clear();
         return r;
     }
     r.transport_ok = true;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+    curl->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
     char* ct = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.content_type = ct;
+    if (curl->easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) r.content_type = ct;
     return r;
 }
 #else

@@ -1,5 +1,6 @@
 // The credential store on Linux: the Secret Service (GNOME Keyring, KWallet, KeePassXC …)
-// through libsecret. Every call fails fast when no session bus can be reached and is cancelled
+// through libsecret, opened at the first call (dlopen) rather than linked, so that it and the
+// GLib object libraries under it cost the start-up nothing. Every call fails fast when no session bus can be reached and is cancelled
 // after a short time limit, so a missing or stuck service never freezes the caller. Where there
 // is no service, callers keep a secret in a private file (mode 0600) instead.
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 
 #ifdef ORVAN_HAVE_LIBSECRET
 #include <libsecret/secret.h>
+
+#include "platform/shared_library.h"
 #endif
 
 namespace orvan::platform {
@@ -29,6 +32,45 @@ namespace {
 constexpr auto kCredentialTimeout = std::chrono::seconds(5);
 
 #ifdef ORVAN_HAVE_LIBSECRET
+
+// The functions of libsecret (and of the GLib libraries it brings) the store calls.
+struct SecretApi {
+    decltype(&::secret_password_store_sync) store_sync = nullptr;
+    decltype(&::secret_password_lookup_sync) lookup_sync = nullptr;
+    decltype(&::secret_password_clear_sync) clear_sync = nullptr;
+    decltype(&::secret_password_free) password_free = nullptr;
+    decltype(&::g_cancellable_new) cancellable_new = nullptr;
+    decltype(&::g_cancellable_cancel) cancellable_cancel = nullptr;
+    decltype(&::g_cancellable_is_cancelled) cancellable_is_cancelled = nullptr;
+    decltype(&::g_object_unref) object_unref = nullptr;
+    decltype(&::g_error_free) error_free = nullptr;
+    std::string error;  // why the library is unusable (empty when it is usable)
+};
+
+// Null (with the reason in `why`) when libsecret cannot be opened or lacks a function.
+const SecretApi* secret_api(std::string* why = nullptr) {
+    static const SecretApi api = [] {
+        SecretApi a;
+        static SharedLibrary lib({"libsecret-1.so.0", "libsecret-1.so"});
+        // The GLib functions are found through libsecret's own dependencies.
+        const bool ok = lib.loaded() && lib.resolve_into(a.store_sync, "secret_password_store_sync") &&
+                        lib.resolve_into(a.lookup_sync, "secret_password_lookup_sync") &&
+                        lib.resolve_into(a.clear_sync, "secret_password_clear_sync") &&
+                        lib.resolve_into(a.password_free, "secret_password_free") &&
+                        lib.resolve_into(a.cancellable_new, "g_cancellable_new") &&
+                        lib.resolve_into(a.cancellable_cancel, "g_cancellable_cancel") &&
+                        lib.resolve_into(a.cancellable_is_cancelled, "g_cancellable_is_cancelled") &&
+                        lib.resolve_into(a.object_unref, "g_object_unref") &&
+                        lib.resolve_into(a.error_free, "g_error_free");
+        if (!ok) a.error = "bibliothèque libsecret indisponible (" + lib.error() + ")";
+        return a;
+    }();
+    if (!api.error.empty()) {
+        if (why) *why = api.error;
+        return nullptr;
+    }
+    return &api;
+}
 
 const SecretSchema* credential_schema() {
     static const SecretSchema schema = {
@@ -72,7 +114,7 @@ public:
         : m_thread([this, cancellable] {
               std::unique_lock lock(m_mutex);
               if (!m_cv.wait_for(lock, kCredentialTimeout, [this] { return m_done; }))
-                  g_cancellable_cancel(cancellable);
+                  secret_api()->cancellable_cancel(cancellable);
           }) {}
     ~Watchdog() {
         {
@@ -95,20 +137,21 @@ private:
 // The error text of a failed call (consumes the error).
 std::string take_error(GError* error, GCancellable* cancellable) {
     std::string text;
-    if (g_cancellable_is_cancelled(cancellable))
+    const SecretApi& api = *secret_api();
+    if (api.cancellable_is_cancelled(cancellable))
         text = "le service de secrets ne répond pas";
     else if (error && error->message)
         text = error->message;
     else
         text = "erreur inconnue du service de secrets";
-    if (error) g_error_free(error);
+    if (error) api.error_free(error);
     return "coffre d'identifiants : " + text;
 }
 
 // One owned GCancellable for the duration of a call.
 struct Cancellable {
-    GCancellable* ptr = g_cancellable_new();
-    ~Cancellable() { g_object_unref(ptr); }
+    GCancellable* ptr = secret_api()->cancellable_new();
+    ~Cancellable() { secret_api()->object_unref(ptr); }
     Cancellable() = default;
     Cancellable(const Cancellable&) = delete;
     Cancellable& operator=(const Cancellable&) = delete;
@@ -123,13 +166,16 @@ OpResult LinuxOs::credential_store(const std::string& service, const std::string
 #ifdef ORVAN_HAVE_LIBSECRET
     if (const std::string problem = session_bus_problem(*this); !problem.empty())
         return OpResult::failure("coffre d'identifiants : " + problem);
+    std::string why;
+    const SecretApi* api = secret_api(&why);
+    if (!api) return OpResult::failure("coffre d'identifiants : " + why);
     const std::string label = "OrvanThelis : " + service + " (" + account + ")";
     Cancellable c;
     GError* error = nullptr;
     gboolean ok = FALSE;
     {
         Watchdog watchdog(c.ptr);
-        ok = secret_password_store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+        ok = api->store_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
                                         label.c_str(), secret.c_str(), c.ptr, &error, "service",
                                         service.c_str(), "account", account.c_str(), nullptr);
     }
@@ -144,18 +190,20 @@ std::optional<std::string> LinuxOs::credential_read(const std::string& service,
                                                     const std::string& account) const {
 #ifdef ORVAN_HAVE_LIBSECRET
     if (!session_bus_problem(*this).empty()) return std::nullopt;
+    const SecretApi* api = secret_api();
+    if (!api) return std::nullopt;
     Cancellable c;
     GError* error = nullptr;
     gchar* found = nullptr;
     {
         Watchdog watchdog(c.ptr);
-        found = secret_password_lookup_sync(credential_schema(), c.ptr, &error, "service",
+        found = api->lookup_sync(credential_schema(), c.ptr, &error, "service",
                                             service.c_str(), "account", account.c_str(), nullptr);
     }
-    if (error) g_error_free(error);
+    if (error) api->error_free(error);
     if (!found) return std::nullopt;
     std::string value(found);
-    secret_password_free(found);
+    api->password_free(found);
     return value;
 #else
     return Os::credential_read(service, account);
@@ -166,12 +214,15 @@ OpResult LinuxOs::credential_delete(const std::string& service, const std::strin
 #ifdef ORVAN_HAVE_LIBSECRET
     if (const std::string problem = session_bus_problem(*this); !problem.empty())
         return OpResult::failure("coffre d'identifiants : " + problem);
+    std::string why;
+    const SecretApi* api = secret_api(&why);
+    if (!api) return OpResult::failure("coffre d'identifiants : " + why);
     Cancellable c;
     GError* error = nullptr;
     {
         Watchdog watchdog(c.ptr);
         // False without an error only means there was nothing to delete.
-        secret_password_clear_sync(credential_schema(), c.ptr, &error, "service", service.c_str(),
+        api->clear_sync(credential_schema(), c.ptr, &error, "service", service.c_str(),
                                    "account", account.c_str(), nullptr);
     }
     if (error) return OpResult::failure(take_error(error, c.ptr));

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/logging/log.h"
-#include "services/media/magick_image.h"
+#include "services/media/image_codec.h"
 #include "services/media/media_files.h"
 
 namespace orvan::services {
@@ -16,16 +16,10 @@ namespace {
 std::atomic<int> g_min_upscale_height{MIN_UPSCALE_HEIGHT_DEFAULT};
 std::atomic<bool> g_sharpen_default{SHARPEN_DEFAULT_VALUE};
 
-// Unsharp mask: radius 1.2 px, amount 120 %, threshold 3 of 255 levels.
-constexpr double kSharpenSigma = 1.2;
-constexpr double kSharpenAmount = 1.2;
-constexpr double kSharpenThreshold = 3.0 / 255.0;
-
-bool save_whole(const QString& path, const Magick::Blob& blob) {
+bool save_whole(const QString& path, const QByteArray& bytes) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    const auto len = static_cast<qint64>(blob.length());
-    if (out.write(static_cast<const char*>(blob.data()), len) != len) {
+    if (out.write(bytes) != bytes.size()) {
         out.cancelWriting();
         return false;
     }
@@ -60,58 +54,40 @@ PixelSize enhanced_size(long long width, long long height, int min_height) {
             round_half_even(static_cast<double>(height) * factor)};
 }
 
+namespace {
+
+void target_size(long long width, long long height, int min_height, long long* out_width, long long* out_height) {
+    const PixelSize s = enhanced_size(width, height, min_height);
+    *out_width = s.width;
+    *out_height = s.height;
+}
+
+}  // namespace
+
 std::optional<QString> enhance_image_file(const QString& src, int min_height, bool sharpen) {
     static const log::Logger lg = log::get("media");
     if (src.isEmpty() || is_media_path(src)) return std::nullopt;
-    try {
-        std::optional<Magick::Image> loaded = magick::read_image(src);
-        if (!loaded) return std::nullopt;
-        Magick::Image& image = *loaded;
-
-        if (image.colorSpace() == Magick::CMYKColorspace) image.colorSpace(Magick::sRGBColorspace);
-        image.type(Magick::TrueColorMatteType);
-        image.matte(true);
-
-        bool changed = false;
-        const PixelSize target = enhanced_size(static_cast<long long>(image.columns()),
-                                               static_cast<long long>(image.rows()), min_height);
-        if (target.width != static_cast<long long>(image.columns()) ||
-            target.height != static_cast<long long>(image.rows())) {
-            if (target.width <= 0 || target.height <= 0 || target.width > magick::kMaxPixels ||
-                target.height > magick::kMaxPixels ||
-                target.width * target.height > magick::kMaxPixels) {
-                lg.warning("Amélioration refusée (image trop grande): {}", src.toStdString());
-                return std::nullopt;
-            }
-            Magick::Geometry geometry(static_cast<size_t>(target.width),
-                                      static_cast<size_t>(target.height));
-            geometry.aspect(true);
-            image.filterType(Magick::LanczosFilter);
-            image.resize(geometry);
-            changed = true;
-        }
-        if (sharpen) {
-            image.unsharpmask(0.0, kSharpenSigma, kSharpenAmount, kSharpenThreshold);
-            changed = true;
-        }
-        if (!changed) return std::nullopt;
-
-        image.strip();
-        image.depth(8);
-        image.defineValue("png", "compression-level", "9");
-        image.defineValue("png", "compression-filter", "5");
-        Magick::Blob blob;
-        image.write(&blob, "PNG32");
-
-        const QString twin = enhanced_twin_path(src);
-        if (!save_whole(twin, blob)) return std::nullopt;
-        if (!QFileInfo::exists(twin)) return std::nullopt;
-        return twin;
-    } catch (const std::exception& e) {
-        lg.warning("Amélioration impossible pour {}: {}", src.toStdString(), e.what());
-    } catch (...) {
+    std::optional<CodecInput> in = read_codec_input(src);
+    if (!in) return std::nullopt;
+    ImageCodec* codec = image_codec();
+    if (!codec) return std::nullopt;
+    const EnhanceOutcome r = codec->enhance(*in, min_height, sharpen, target_size);
+    switch (r.status) {
+        case EnhanceOutcome::Status::Written:
+            break;
+        case EnhanceOutcome::Status::TooLarge:
+            lg.warning("Amélioration refusée (image trop grande): {}", src.toStdString());
+            return std::nullopt;
+        case EnhanceOutcome::Status::Failed:
+            lg.warning("Amélioration impossible pour {}: {}", src.toStdString(), r.error);
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
-    return std::nullopt;
+    const QString twin = enhanced_twin_path(src);
+    if (!save_whole(twin, r.png)) return std::nullopt;
+    if (!QFileInfo::exists(twin)) return std::nullopt;
+    return twin;
 }
 
 }  // namespace orvan::services

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "core/logging/log.h"
-#include "services/media/magick_image.h"
+#include "services/media/image_codec.h"
 #include "services/media/media_files.h"
 #include "services/media/video_backend.h"
 
@@ -32,11 +32,10 @@ std::optional<QString> existing(const QString& path) {
 // Without a Qt reader for the format (a missing image plugin), the image library decodes the
 // first frame instead.
 QImage first_frame_without_qt_reader(const QString& src) {
-    std::optional<Magick::Image> image = magick::read_image(src);
-    if (!image) return {};
-    const std::string coder = image->magick();
-    if (coder != "GIF" && coder != "WEBP") return {};
-    return magick::to_qimage(*image);
+    const std::optional<CodecInput> in = read_codec_input(src);
+    if (!in || (in->coder != "GIF" && in->coder != "WEBP")) return {};
+    ImageCodec* codec = image_codec();
+    return codec ? codec->decode(*in) : QImage();
 }
 
 // Plays a video silently until its first frame is written, an error, or the time-out.

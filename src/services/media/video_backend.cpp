@@ -1,10 +1,7 @@
 #include "services/media/video_backend.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
-#include <QStringList>
-
 #include "core/logging/log.h"
+#include "services/media/module_loader.h"
 
 namespace orvan::services {
 
@@ -21,34 +18,14 @@ BackendState& state() {
     return s;
 }
 
-// The folders searched for the module: the program's own, then (unpackaged builds) the build
-// tree where it was made, so that tests and benchmarks find it too.
-QStringList module_folders() {
-    QStringList dirs;
-    if (QCoreApplication::instance()) dirs << QCoreApplication::applicationDirPath();
-#if defined(ORVAN_MEDIA_MODULE_DIR) && !defined(ORVAN_PACKAGED)
-    dirs << QStringLiteral(ORVAN_MEDIA_MODULE_DIR);
-#endif
-    return dirs;
-}
-
 MediaBackend* load_module() {
     using Entry = MediaBackend* (*)();
-    QStringList errors;
-    for (const QString& dir : module_folders()) {
-        QLibrary lib(dir + QStringLiteral("/orvan_multimedia"));
-        if (!lib.load()) {
-            errors << lib.errorString();
-            continue;
-        }
-        auto entry = reinterpret_cast<Entry>(lib.resolve(kMediaBackendEntry));
-        if (!entry) {
-            errors << lib.errorString();
-            continue;
-        }
-        if (MediaBackend* backend = entry()) return backend;  // the module stays loaded
-    }
-    log::get("media").warning("Module vidéo indisponible: {}", errors.join(QStringLiteral(" | ")).toStdString());
+    QString errors;
+    auto entry = reinterpret_cast<Entry>(
+        load_module_entry(QStringLiteral("orvan_multimedia"), kMediaBackendEntry, &errors));
+    if (entry)
+        if (MediaBackend* backend = entry()) return backend;
+    log::get("media").warning("Module vidéo indisponible: {}", errors.toStdString());
     return nullptr;
 }
 

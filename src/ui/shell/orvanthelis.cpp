@@ -336,9 +336,16 @@ void OrvanThelis::not_available_yet(const QString& what) {
 void OrvanThelis::apply_theme(const QString& name) {
     // Without a picture the window is dark behind the themed widgets (rule added once).
     m_dark_rule_added = m_background.isNull();
-    ui::apply_theme(this, name, m_base_font_px, m_ctx.paths.root_dir,
-                    m_dark_rule_added ? QStringLiteral("\nQWidget{background-color:#0b1020;}")
-                                      : QString());
+    QString extra = m_dark_rule_added ? QStringLiteral("\nQWidget{background-color:#0b1020;}") : QString();
+    // The accessibility rules go in with the theme: set at construction before the frame's
+    // widgets exist, they cost no second pass over all of them, and a theme change keeps them.
+    try {
+        const QString rules = LayoutController::accessibility_rules(m_prefs._load_prefs());
+        if (!rules.isEmpty()) extra += QStringLiteral("\n") + rules;
+    } catch (const std::exception& e) {
+        logger().warning("Règles d'accessibilité non appliquées: {}", e.what());
+    }
+    ui::apply_theme(this, name, m_base_font_px, m_ctx.paths.root_dir, extra);
 }
 
 // ---- window modes ---------------------------------------------------------------------------

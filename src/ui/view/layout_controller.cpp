@@ -177,8 +177,10 @@ void LayoutController::apply_display_prefs() {
     });
     step("accessibilité", [&] {
         const QString rules = accessibility_rules(p);
-        if (!rules.isEmpty() && m_w.window)
-            m_w.window->setStyleSheet(m_w.window->styleSheet() + QStringLiteral("\n") + rules);
+        const QString tail = QStringLiteral("\n") + rules;
+        // Already there when the window's theme brought them.
+        if (!rules.isEmpty() && m_w.window && !m_w.window->styleSheet().endsWith(tail))
+            m_w.window->setStyleSheet(m_w.window->styleSheet() + tail);
     });
     step("animations_enabled",
          [&] { set_animations_enabled(bool_pref(p, "animations_enabled", true)); });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -72,6 +73,27 @@ TEST(Frame, WithoutABackgroundPictureTheDarkRuleIsAddedOnce) {
     for (int i = 0; i < 20; ++i) w->resize(700 + i * 10, 500 + i * 5);
     EXPECT_EQ(w->styleSheet(), sheet);
     EXPECT_TRUE(w->background_label()->pixmap().isNull());
+}
+
+TEST(Frame, AccessibilityRulesComeWithTheThemeOnceAndStayWhenTheThemeChanges) {
+    const QString focus = QStringLiteral("*:focus { outline: 2px solid #00F5A0; outline-offset: 2px; }");
+    const QString contrast = QStringLiteral("QPushButton, QLineEdit, QComboBox { border:2px solid #00F5A0 !important; }");
+    Fixture f;
+    auto w = f.make();
+    w->show();
+    EXPECT_EQ(w->styleSheet().count(focus), 1);  // focus_visible is on by default
+    EXPECT_TRUE(w->styleSheet().endsWith(QStringLiteral("\n") + focus)) << w->styleSheet().right(200).toStdString();
+    w->theme_box()->setCurrentText(QStringLiteral("Rouge"));  // the user picks another theme
+    ASSERT_EQ(w->theme_box()->currentText(), QStringLiteral("Rouge"));
+    EXPECT_EQ(w->styleSheet().count(focus), 1);
+    EXPECT_EQ(w->styleSheet().count(QStringLiteral("QWidget{background-color:#0b1020;}")), 1);
+
+    prefs::PrefsStore(f.p.prefs_file).set("focus_visible", false);
+    prefs::PrefsStore(f.p.prefs_file).set("contrast_high", true);
+    w.reset();
+    w = f.make();
+    EXPECT_EQ(w->styleSheet().count(focus), 0);
+    EXPECT_EQ(w->styleSheet().count(contrast), 1);
 }
 
 TEST(Frame, BackgroundPictureIsCroppedAtTheCentreNeverStretched) {
