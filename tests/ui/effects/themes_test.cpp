@@ -258,7 +258,9 @@ void build_sample(QWidget* window) {
     centre->addWidget(sidebar);
     auto* grid = new GameList;
     library::Games games;
-    for (const char* name : {"Élan", "Zorba", "Hadès"}) games.push_back(library::make_record({.id = name, .name = name}));
+    for (const char* name : {"Élan", "Zorba", "Hadès"})
+        games.push_back(library::make_record({.id = name, .name = name, .platform = "Steam"}));
+    grid->set_icon_px(80);  // three cells in the small sample
     grid->set_entries(games);
     grid->select_id(QStringLiteral("Zorba"));
     centre->addWidget(grid, 1);
