@@ -15,8 +15,8 @@
 // are used and removed. Prints one JSON line. BENCH_GRID_EVENTS=1 tells the events over 30 ms on
 // the error output (=2: with the paints inside each), and every stall over 40 ms with the events
 // inside it; BENCH_GRID_REPAINTS=N times one frame. "fill main" with BENCH_GRID_PHASES=N first
-// times the filter pass, the reload of a full grid and N passes apart; BENCH_GRID_CLEARS=N adds N
-// reloads of a grid filled at once (for a profiler).
+// times the filter pass, the reload of a full grid, the rest of a fill given at once (no batches)
+// and N passes apart; BENCH_GRID_CLEARS=N adds N reloads of a grid filled at once (for a profiler).
 #include <unistd.h>
 
 #include <QApplication>
@@ -340,6 +340,11 @@ int fill(BenchApp& app, const std::string& mode, const std::string& arg) {
             p.restart();
             ctl->reload_grid(raw->filtered());
             const double reload_small = ms_since(p);
+            // The rest of the fill given at once (what a fill without batches would cost in one go).
+            p.restart();
+            while (ctl->filling()) ctl->_lazy_fill_batch();
+            const double rest_at_once = ms_since(p);
+            ctl->reload_grid(raw->filtered());
             // BENCH_GRID_CLEARS=N: N more reloads of a grid filled at once (for a profiler).
             for (int i = 0; i < qEnvironmentVariableIntValue("BENCH_GRID_CLEARS"); ++i) {
                 while (ctl->filling()) ctl->_lazy_fill_batch();
@@ -352,8 +357,8 @@ int fill(BenchApp& app, const std::string& mode, const std::string& arg) {
             const int repeats = std::max(1, qEnvironmentVariableIntValue("BENCH_GRID_PHASES"));
             for (int i = 0; i < repeats; ++i) raw->apply_filters(false);
             std::fprintf(stderr, "phases: filter pass %.1f ms (%zu), reload of a full grid %.1f ms, of a grid of 120 %.1f ms, "
-                                 "apply_filters over 120 %.1f ms\n",
-                         pass, r.filtered.size(), reload_full, reload_small, ms_since(p) / repeats);
+                                 "the rest of the fill at once %.1f ms, apply_filters over 120 %.1f ms\n",
+                         pass, r.filtered.size(), reload_full, reload_small, rest_at_once, ms_since(p) / repeats);
             spin_until([&] { return !ctl->filling(); }, 600000);
         }
         window = std::move(w);

@@ -126,10 +126,10 @@ QHeaderView::section {
     border-bottom: 1px solid rgba(ACCENT,0.4);
     padding: 4px 8px;
 }
-QListWidget::item {
+orvan--ui--GameList::item {
     border: 2px solid transparent;
 }
-QListWidget::item:selected {
+orvan--ui--GameList::item:selected {
     border-width: 2px;
     color: #FFFFFF;
 })");

@@ -183,9 +183,9 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_grid->on_dropped_paths = [this](const QStringList& paths) { add_dropped_paths(paths); };
     connect(m_grid, &GameList::visibleGidsChanged, this,
             guard([this](const QStringList& ids) { m_grid_ctl->_on_visible_gids_changed(ids); }));
-    connect(m_grid, &QListWidget::itemDoubleClicked, this, guard([this](QListWidgetItem* item) {
-                if (!item) return;
-                auto g = m_library._get_by_id(item->data(kIdRole).toString().toStdString());
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, guard([this](const QModelIndex& index) {
+                if (!index.isValid()) return;
+                auto g = m_library._get_by_id(m_grid->id_at_row(index.row()).toStdString());
                 if (!g) return;
                 if (g->is_folder()) {
                     open_folder(g->id());
@@ -527,8 +527,8 @@ void OrvanThelis::toggle_sort_dir() {
 }
 
 library::GamePtr OrvanThelis::selected_game() const {
-    if (!m_grid || !m_grid->currentItem()) return nullptr;
-    return m_library._get_by_id(m_grid->currentItem()->data(kIdRole).toString().toStdString());
+    const QString id = m_grid ? m_grid->current_id() : QString();
+    return id.isEmpty() ? nullptr : m_library._get_by_id(id.toStdString());
 }
 
 QSet<QString> OrvanThelis::_get_selected_ids() const {
@@ -605,8 +605,7 @@ void OrvanThelis::make_entry_controllers() {
     hooks.current_id = current_id;
     hooks.icon_px = [this] { return m_icon_px; };
     hooks.set_item_icon = [this](const std::string& id, const QIcon& icon) {
-        if (!m_grid_ctl) return;
-        if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(qs(id))) it->setIcon(icon);
+        if (m_grid) m_grid->set_icon(qs(id), icon);
     };
     hooks.after_commit = refresh;
     m_web_icon = new WebIconController(m_library, prompts(), this, m_ctx.paths.web_icon_dir, m_ctx.paths.cache_dir,

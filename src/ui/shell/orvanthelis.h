@@ -49,7 +49,6 @@
 class QFrame;
 class QHBoxLayout;
 class QMenu;
-class QListWidgetItem;
 
 namespace orvan::ui {
 
@@ -165,8 +164,9 @@ public:
     bool deduplication_running() const { return m_dedup_running; }
     // What start-up runs once the first frame is on screen (tray icon, gamepad probe).
     AfterFirstFrame* after_first_frame() const { return m_after_first_frame; }
-    void _open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item);
-    void open_context_menu(const QPoint& pos, QListWidgetItem* item);
+    void _open_context_menu_from_grid(const QPoint& pos, const QString& id);
+    // `id`: the entry right-clicked; empty: the one under `pos`, if any.
+    void open_context_menu(const QPoint& pos, const QString& id = {});
     FolderActions* folder_actions() const { return m_folders.get(); }
     EntryActions* entry_actions() const { return m_entries.get(); }
     ContextMenus* context_menus() const { return m_menus.get(); }

@@ -64,9 +64,7 @@ void OrvanThelis::_finish_launch(const std::string& id, library::LaunchOutcome p
         }
         commit({library::Change::Kind::Edited, {id}, false, false});
         // The launched entry stays the current one, so Return launches it again.
-        if (m_grid_ctl && m_grid) {
-            if (QListWidgetItem* it = m_grid_ctl->_find_item_by_gid(QString::fromStdString(id))) m_grid->setCurrentItem(it);
-        }
+        if (m_grid) m_grid->select_id(QString::fromStdString(id));
     } catch (const std::exception& e) {
         logger().exception("Erreur de lancement");
         prompts().critical(this, app_title(), QString::fromStdString(library::launch_error_text(e.what())));

@@ -51,7 +51,7 @@ void OrvanThelis::make_view_actions() {
     };
     m_menus = std::make_unique<ContextMenus>(view_context(), *m_folders, *m_entries, std::move(ops));
     connect(m_grid, &GameList::requestContextMenu, this,
-            guard([this](const QPoint& pos, QListWidgetItem* item) { _open_context_menu_from_grid(pos, item); }));
+            guard([this](const QPoint& pos, const QString& id) { _open_context_menu_from_grid(pos, id); }));
 }
 
 void OrvanThelis::open_folder(const std::string& id) { m_folders->open_folder(id); }
@@ -75,10 +75,10 @@ void OrvanThelis::edit_bulk() { m_entries->edit_bulk(); }
 void OrvanThelis::change_icon_for_selected(bool single) { m_entries->change_icon_for_selected(single); }
 void OrvanThelis::delete_selected() { m_entries->delete_selected(); }
 void OrvanThelis::toggle_favorite() { m_entries->toggle_favorite(); }
-void OrvanThelis::_open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item) {
-    m_menus->_open_context_menu_from_grid(pos, item);
+void OrvanThelis::_open_context_menu_from_grid(const QPoint& pos, const QString& id) {
+    m_menus->_open_context_menu_from_grid(pos, id);
 }
-void OrvanThelis::open_context_menu(const QPoint& pos, QListWidgetItem* item) { m_menus->open_context_menu(pos, item); }
+void OrvanThelis::open_context_menu(const QPoint& pos, const QString& id) { m_menus->open_context_menu(pos, id); }
 void OrvanThelis::show_properties() { ui::show_properties(this, prompts(), selected_game(), run_properties); }
 void OrvanThelis::verify_broken_entries() { ui::verify_broken_entries(view_context(), run_broken_entries); }
 

@@ -1,7 +1,6 @@
 #include "ui/view/animated_icons.h"
 
 #include <QFileInfo>
-#include <QListWidgetItem>
 #include <QMovie>
 
 #include "core/logging/log.h"
@@ -27,8 +26,8 @@ AnimatedIcons::~AnimatedIcons() {
 }
 
 void AnimatedIcons::show_icon(const QString& gid, const QIcon& icon) {
-    if (icon.isNull() || !m_hooks.item_of) return;
-    if (QListWidgetItem* it = m_hooks.item_of(gid)) it->setIcon(icon);
+    if (icon.isNull() || !m_hooks.set_icon) return;
+    m_hooks.set_icon(gid, icon);
 }
 
 void AnimatedIcons::_on_visible_gids_changed(const QStringList& ids) {
@@ -135,7 +134,7 @@ void AnimatedIcons::_stop_anim_for_gid(const QString& gid, bool restore) {
 }
 
 void AnimatedIcons::_restore_static_icon(const QString& gid) {
-    if (!m_hooks.static_icon || !m_hooks.item_of || !m_hooks.item_of(gid)) return;
+    if (!m_hooks.static_icon || !m_hooks.set_icon) return;
     show_icon(gid, m_hooks.static_icon(gid));
 }
 

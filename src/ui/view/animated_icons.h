@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QListWidgetItem;
 class QMovie;
 
 namespace orvan::services {
@@ -29,7 +28,7 @@ namespace orvan::ui {
 
 // What the animations need from the grid, all looked up when used.
 struct AnimatedIconsHooks {
-    std::function<QListWidgetItem*(const QString& gid)> item_of;  // the entry's item, or null
+    std::function<bool(const QString& gid, const QIcon& icon)> set_icon;  // false: the entry is not in the grid
     std::function<QString(const QString& gid)> icon_path;         // trimmed; empty without a record
     std::function<QIcon(const QString& gid)> static_icon;         // null when the record is gone
     std::function<QIcon(const QPixmap& frame)> frame_icon;        // the icon of one frame

@@ -13,31 +13,32 @@
 
 namespace orvan::ui {
 
-void ContextMenus::_open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item) {
+void ContextMenus::_open_context_menu_from_grid(const QPoint& pos, const QString& id) {
     try {
-        open_context_menu(pos, item);
+        open_context_menu(pos, id);
     } catch (const std::exception& e) {
         log::get("ui.view").exception("Erreur menu contextuel");
         m_ctx.prompts->critical(m_ctx.window, app_title(), QStringLiteral("Erreur menu contextuel:\n") + QString::fromUtf8(e.what()));
     }
 }
 
-void ContextMenus::open_context_menu(const QPoint& pos, QListWidgetItem* item) {
+void ContextMenus::open_context_menu(const QPoint& pos, QString id) {
     GameList* grid = m_ctx.grid;
-    if (!item) item = grid->itemAt(pos);
-    // A right click outside the selection makes the item the selection; inside, all stays.
-    if (item && !item->isSelected()) {
+    if (id.isEmpty() || grid->row_of(id) < 0) id = grid->id_at(pos);
+    const bool on_item = !id.isEmpty();
+    // A right click outside the selection makes the entry the selection; inside, all stays.
+    if (on_item && !grid->is_selected(id)) {
         grid->clearSelection();
-        grid->setCurrentItem(item);
-        item->setSelected(true);
+        grid->select_id(id);
+        grid->set_selected(id, true);
     }
     const std::vector<std::string> selection = m_ctx.selected_ids();
     std::vector<std::string> targets = selection;
-    const std::string item_id = item ? item->data(kIdRole).toString().toStdString() : std::string();
-    if (targets.empty() && item) targets.push_back(item_id);
+    const std::string item_id = id.toStdString();
+    if (targets.empty() && on_item) targets.push_back(item_id);
 
     QMenu menu(m_ctx.window);
-    if (item) {
+    if (on_item) {
         library::GamePtr g = m_ctx.library->_get_by_id(item_id);
         if (g && g->is_folder())
             fill_folder_menu(menu, *g, selection, targets);

@@ -12,7 +12,6 @@
 
 #include "ui/view/view_context.h"
 
-class QListWidgetItem;
 class QMenu;
 
 namespace orvan::ui {
@@ -42,9 +41,9 @@ public:
 
     // Connected to the grid's `requestContextMenu`: any failure becomes a log entry and the box
     // "Erreur menu contextuel:".
-    void _open_context_menu_from_grid(const QPoint& pos, QListWidgetItem* item);
+    void _open_context_menu_from_grid(const QPoint& pos, const QString& id);
     // `pos` in viewport coordinates; `item` the one under it (none: looked up at `pos`).
-    void open_context_menu(const QPoint& pos, QListWidgetItem* item);
+    void open_context_menu(const QPoint& pos, QString id);
 
 private:
     void fill_folder_menu(QMenu& m, const library::GameRecord& folder, const std::vector<std::string>& selection,

@@ -43,7 +43,14 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyledItemDelegate::paint(painter, o, index);
 }
 
-GameList::GameList(QWidget* parent) : QListWidget(parent) {
+GameList::GameList(QWidget* parent) : QListView(parent) {
+    m_model = new GridModel(this);
+    QListView::setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit itemSelectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { emit currentRowChanged(current.row()); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top) { emit itemChanged(top.row()); });
     m_delegate = new GridItemDelegate(this);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
@@ -78,30 +85,104 @@ void GameList::set_icon_px(int px) {
     setGridSize(QSize(static_cast<int>(px * 1.45), static_cast<int>(px * 1.6)));
 }
 
-QStringList GameList::visible_ids() const {
-    QStringList ids;
+int GameList::first_visible_row() const {
     const QRect vr = viewport()->rect();
-    const int n = count();
-    // Rows run top to bottom in item order: the first item not above the viewport is found by
-    // halving, and the walk stops at the first item below it (a scroll never visits them all).
-    int lo = 0, hi = n;
+    int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const QRect r = visualItemRect(item(mid));
+        const QRect r = visualRect(row_index(mid));
         if (r.isValid() && r.bottom() < vr.top())
             lo = mid + 1;
         else
             hi = mid;
     }
-    for (int i = lo; i < n; ++i) {
-        QListWidgetItem* it = item(i);
-        const QRect r = visualItemRect(it);
+    return lo;
+}
+
+QStringList GameList::visible_ids() const {
+    QStringList ids;
+    const QRect vr = viewport()->rect();
+    const int n = count();
+    // The walk starts at the first row not above the viewport and stops at the first below it
+    // (a scroll never visits them all).
+    for (int i = first_visible_row(); i < n; ++i) {
+        const QRect r = visualRect(row_index(i));
         if (r.isValid() && r.top() > vr.bottom()) break;
         if (!r.isValid() || !r.intersects(vr)) continue;
-        const QString id = it->data(kIdRole).toString();
+        const QString id = m_model->id_at(i);
         if (!id.isEmpty()) ids.push_back(id);
     }
     return ids;
+}
+
+void GameList::set_entries(const library::Games& games, bool labels_shown) {
+    m_model->reset_entries(games, games.size(), labels_shown);
+}
+
+int GameList::row_of(const QString& id) const {
+    if (id.isEmpty()) return -1;
+    // The visible rows first: animation frames and downloaded icons are for them, and looking
+    // there needs no index of the whole view.
+    const QRect vr = viewport()->rect();
+    const int n = count();
+    for (int i = first_visible_row(); i < n; ++i) {
+        const QRect r = visualRect(row_index(i));
+        if (!r.isValid() || r.top() > vr.bottom()) break;
+        if (m_model->id_at(i) == id) return i;
+    }
+    return m_model->row_of(id);
+}
+
+QString GameList::id_at(const QPoint& pos) const {
+    const QModelIndex i = indexAt(pos);
+    return i.isValid() ? m_model->id_at(i.row()) : QString();
+}
+
+QString GameList::current_id() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? m_model->id_at(i.row()) : QString();
+}
+
+QStringList GameList::selected_ids() const {
+    QModelIndexList rows = selectionModel()->selectedIndexes();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const QModelIndex& i : rows) ids.push_back(m_model->id_at(i.row()));
+    return ids;
+}
+
+bool GameList::is_selected(const QString& id) const {
+    const int row = row_of(id);
+    return row >= 0 && selectionModel()->isSelected(row_index(row));
+}
+
+bool GameList::select_id(const QString& id) {
+    // As a list widget makes an item current: the only selection with single selection, added
+    // to it otherwise.
+    const QItemSelectionModel::SelectionFlags command =
+        selectionMode() == SingleSelection ? QItemSelectionModel::ClearAndSelect
+        : selectionMode() == NoSelection   ? QItemSelectionModel::NoUpdate
+                                           : QItemSelectionModel::SelectCurrent;
+    return set_current_id(id, command);
+}
+
+bool GameList::set_current_id(const QString& id, QItemSelectionModel::SelectionFlags command) {
+    const int row = row_of(id);
+    if (row < 0) return false;
+    selectionModel()->setCurrentIndex(row_index(row), command);
+    return true;
+}
+
+void GameList::set_selected(const QString& id, bool selected) {
+    const int row = row_of(id);
+    if (row < 0) return;
+    selectionModel()->select(row_index(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+bool GameList::set_icon(const QString& id, const QIcon& icon) {
+    const int row = row_of(id);
+    return row >= 0 && m_model->setData(row_index(row), icon, Qt::DecorationRole);
 }
 
 void GameList::_emit_visible() {
@@ -113,12 +194,12 @@ void GameList::rowsInserted(const QModelIndex& parent, int start, int end) {
     // Only the first append after a layout looks at a rectangle (the layout is fresh then); the
     // next ones follow it, and asking for a rectangle would lay out the whole grid each time.
     if (!m_quiet_layout) {
-        QListWidget::rowsInserted(parent, start, end);  // the next layout repaints anyway
+        QListView::rowsInserted(parent, start, end);  // the next layout repaints anyway
         return;
     }
     const bool at_end = start > 0 && end == count() - 1;
     const bool below = at_end && (m_appended_below ? start == m_appended_end + 1 : [&] {
-        const QRect last = visualItemRect(item(start - 1));
+        const QRect last = visualRect(row_index(start - 1));
         return last.isValid() && last.top() > viewport()->rect().bottom();
     }());
     if (below) {
@@ -127,17 +208,17 @@ void GameList::rowsInserted(const QModelIndex& parent, int start, int end) {
     } else {
         m_quiet_layout = false;
     }
-    QListWidget::rowsInserted(parent, start, end);
+    QListView::rowsInserted(parent, start, end);
 }
 
 void GameList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     m_quiet_layout = false;
-    QListWidget::rowsAboutToBeRemoved(parent, start, end);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void GameList::reset() {
     m_quiet_layout = false;
-    QListWidget::reset();
+    QListView::reset();
 }
 
 void GameList::doItemsLayout() {
@@ -146,7 +227,7 @@ void GameList::doItemsLayout() {
     // The layout ends with a repaint of the whole viewport (see-through over the window's
     // background): held back for a quiet one, whose scroll bar still takes the new range.
     if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
-    QListWidget::doItemsLayout();
+    QListView::doItemsLayout();
     if (quiet) viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
     m_quiet_layout = true;
     m_appended_below = false;
@@ -155,11 +236,11 @@ void GameList::doItemsLayout() {
 void GameList::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) {
         const QPoint pos = e->position().toPoint();
-        emit requestContextMenu(pos, itemAt(pos));
+        emit requestContextMenu(pos, id_at(pos));
         e->accept();
         return;
     }
-    QListWidget::mousePressEvent(e);
+    QListView::mousePressEvent(e);
 }
 
 void GameList::dragEnterEvent(QDragEnterEvent* e) {
@@ -167,7 +248,7 @@ void GameList::dragEnterEvent(QDragEnterEvent* e) {
         e->acceptProposedAction();
         return;
     }
-    QListWidget::dragEnterEvent(e);
+    QListView::dragEnterEvent(e);
 }
 
 void GameList::dragMoveEvent(QDragMoveEvent* e) {
@@ -175,7 +256,7 @@ void GameList::dragMoveEvent(QDragMoveEvent* e) {
         e->acceptProposedAction();
         return;
     }
-    QListWidget::dragMoveEvent(e);
+    QListView::dragMoveEvent(e);
 }
 
 QStringList local_paths_of(const QList<QUrl>& urls) {
@@ -193,7 +274,7 @@ void GameList::dropEvent(QDropEvent* e) {
         // a failing drop is swallowed: the user sees nothing
     }
     try {
-        QListWidget::dropEvent(e);
+        QListView::dropEvent(e);
     } catch (...) {
     }
 }
@@ -204,18 +285,18 @@ void GameList::changeEvent(QEvent* e) {
         m_delegate->reset_size();
         m_quiet_layout = false;
     }
-    QListWidget::changeEvent(e);
+    QListView::changeEvent(e);
 }
 
 void GameList::resizeEvent(QResizeEvent* e) {
     if (bg_light && window()) bg_light->setGeometry(window()->rect());
     m_quiet_layout = false;
-    QListWidget::resizeEvent(e);
+    QListView::resizeEvent(e);
     m_visible_emit_timer.start();
 }
 
 void GameList::showEvent(QShowEvent* e) {
-    QListWidget::showEvent(e);
+    QListView::showEvent(e);
     QMetaObject::invokeMethod(this, [this] { _emit_visible(); }, Qt::QueuedConnection);
 }
 

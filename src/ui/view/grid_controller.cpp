@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QIconEngine>
 #include <QPainter>
+#include <unordered_set>
 
-#include "core/library/store.h"
 #include "ui/view/game_list.h"
 
 namespace orvan::ui {
@@ -13,16 +13,6 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QString lower_suffix(const QString& path) {
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot).toLower();
-}
-
-bool is_animated_suffix(const QString& s) {
-    return s == QStringLiteral(".gif") || s == QStringLiteral(".webp") || s == QStringLiteral(".mp4") ||
-           s == QStringLiteral(".webm");
 }
 
 // An icon that is drawn at whatever size the view asks for. A plain pixmap icon is never
@@ -88,16 +78,12 @@ QIcon GridController::following_static(const QIcon& icon) {
     return out;
 }
 
-namespace {
-
-}  // namespace
-
 GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
     : QObject(parent),
       m_grid(grid),
       m_icons(std::move(icons)),
       m_anim(AnimatedIconsHooks{
-          .item_of = [this](const QString& gid) { return _find_item_by_gid(gid); },
+          .set_icon = [this](const QString& gid, const QIcon& icon) { return m_grid && m_grid->set_icon(gid, icon); },
           .icon_path =
               [this](const QString& gid) {
                   const library::GamePtr g = lookup ? lookup(gid) : nullptr;
@@ -114,117 +100,16 @@ GridController::GridController(GameList* grid, GridIcons icons, QObject* parent)
               },
       }) {
     m_disposal.setMaxThreadCount(1);
+    if (m_grid)
+        m_grid->grid_model()->icon_for = [this](const library::GameRecord& g) {
+            return m_icons.static_icon ? following_static(m_icons.static_icon(g, render_size())) : QIcon();
+        };
     m_lazy_timer.setInterval(kFillIntervalMs);
     connect(&m_lazy_timer, &QTimer::timeout, this, [this] { _lazy_fill_batch(); });
 }
 
 GridController::~GridController() {
     stop_all_animations();
-}
-
-bool GridController::is_animated_icon(const library::GameRecord& g) {
-    const auto icon = g.icon();
-    if (!icon || icon->empty()) return false;
-    return is_animated_suffix(lower_suffix(qs(*icon)));
-}
-
-QString GridController::label_for(const library::GameRecord& g) {
-    const bool folder = g.is_folder();
-    QString label = qs(g.name()) + QStringLiteral("\n[");
-    if (folder)
-        label += QStringLiteral("DOSSIER");
-    else
-        label += g.has("platform") ? qs(g.platform()) : QStringLiteral("?");
-    label += QStringLiteral("]");
-    if (!folder && g.favorite()) label += QStringLiteral(" ★");
-    if (is_animated_icon(g)) label += QStringLiteral(" ⏯");
-    return label;
-}
-
-QString GridController::tooltip_for(const library::GameRecord& g) {
-    if (g.is_folder()) return qs(g.name()) + QStringLiteral("\n[Dossier]");
-    const std::string platform = g.platform();
-    const std::string last = g.str("last_played");
-    const auto& data = g.data();
-    const auto pt = data.contains("play_time_sec") ? data["play_time_sec"] : json::Json(nullptr);
-    return qs(g.name()) + QStringLiteral("\nPlateforme : ") + (platform.empty() ? QStringLiteral("?") : qs(platform)) +
-           QStringLiteral("\nLancements : ") + QString::number(g.play_count()) + QStringLiteral("\nDernière fois : ") +
-           (last.empty() ? QStringLiteral("—") : qs(last)) + QStringLiteral("\nTemps joué : ") +
-           qs(library::fmt_play_time(pt));
-}
-
-namespace {
-
-// A grid item that keeps only what differs between entries (its record, the id, the icon), in
-// its own members: the label and the tool tip are written from the record when the view asks for
-// them, and the font and colour, the same for every item, are shared. A library of 100,000 entries
-// thus holds no 100,000 labels or tool tips, and an item is built and deleted with few allocations
-// (a refill deletes them all, on the UI thread, between two keys). What is set on the item later
-// (a frame of its animation, the label hidden) overrides these.
-class GridItem : public QListWidgetItem {
-public:
-    GridItem(library::GamePtr game, QString id, bool show_label, QIcon icon)
-        : m_game(std::move(game)), m_id(std::move(id)), m_icon(std::move(icon)), m_show_label(show_label) {}
-    QVariant data(int role) const override {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::DecorationRole:
-        case Qt::ToolTipRole:
-        case Qt::FontRole:
-        case Qt::ForegroundRole:
-        case kIdRole:
-        case kLabelRole: {
-            const QVariant own = QListWidgetItem::data(role);
-            if (own.isValid()) return own;
-            break;
-        }
-        default:
-            return QListWidgetItem::data(role);
-        }
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_show_label ? QVariant(GridController::label_for(*m_game)) : QVariant(QString());
-        case Qt::DecorationRole:
-            return m_icon.isNull() ? QVariant() : QVariant(m_icon);
-        case Qt::FontRole:
-            return item_font();
-        case Qt::ForegroundRole:
-            return item_brush();
-        case kIdRole:
-            return m_id;
-        case kLabelRole:
-            return GridController::label_for(*m_game);
-        default:
-            return GridController::tooltip_for(*m_game);
-        }
-    }
-    QListWidgetItem* clone() const override { return new GridItem(*this); }
-
-private:
-    static const QVariant& item_font() {
-        static const QVariant font = [] {
-            QFont f;
-            f.setBold(true);
-            f.setPointSize(12);
-            return QVariant(f);
-        }();
-        return font;
-    }
-    static const QVariant& item_brush() {
-        static const QVariant brush(QBrush(QColor(QStringLiteral("#00F5A0"))));
-        return brush;
-    }
-    library::GamePtr m_game;  // never null
-    QString m_id;
-    QIcon m_icon;
-    bool m_show_label;
-};
-
-}  // namespace
-
-QListWidgetItem* GridController::make_item(const library::GamePtr& g, bool show_labels) {
-    return new GridItem(g, qs(g->id()), show_labels,
-                        m_icons.static_icon ? following_static(m_icons.static_icon(*g, render_size())) : QIcon());
 }
 
 void GridController::queue_emit_visible() {
@@ -236,69 +121,75 @@ void GridController::queue_emit_visible() {
 }
 
 void GridController::reload_grid(const library::Games& filtered) {
-    m_anim.items_gone();  // every item goes: no still icon to put back, no player to wait for
-    // The id map and the previous view are let go on the disposal thread: freeing 100,000 of
-    // each between two keys is time the UI thread need not spend. Only the items stay behind.
-    m_disposal.start([items = std::exchange(m_items, {}), previous = std::exchange(m_lazy_source, {})]() mutable {
-        items = {};
-        previous = {};
-    });
-    if (m_grid) m_grid->clear();
+    m_anim.items_gone();  // every row goes: no still icon to put back, no player to wait for
     m_following.clear();
-    m_lazy_source = filtered;
-    m_lazy_next = 0;
     m_lazy_timer.stop();
-    _lazy_fill_batch();
-    m_lazy_timer.start();
+    if (!m_grid) return;
+    // The label preference is read once a fill. The previous view and its id index are let go
+    // on the disposal thread: freeing 100,000 records' references between two keys is time the
+    // UI thread need not spend.
+    const bool show_labels = labels_shown ? labels_shown() : true;
+    GridModel::Released gone = m_grid->grid_model()->reset_entries(filtered, kLazyBatch, show_labels);
+    m_disposal.start([gone = std::make_shared<GridModel::Released>(std::move(gone))]() mutable { gone.reset(); });
+    if (!queue_empty()) m_lazy_timer.start();
     queue_emit_visible();
 }
 
+bool GridController::queue_empty() const {
+    if (!m_grid) return true;
+    const GridModel* model = m_grid->grid_model();
+    return static_cast<size_t>(model->count()) >= model->total();
+}
+
 void GridController::_lazy_fill_batch() {
-    if (queue_empty()) {
+    if (!m_grid || queue_empty()) {
         m_lazy_timer.stop();
         return;
     }
-    if (!m_grid) return;
-    const size_t end = std::min(m_lazy_source.size(), m_lazy_next + kLazyBatch);
-    // The label preference is read once a batch, not once an item.
-    const bool show_labels = labels_shown ? labels_shown() : true;
-    for (; m_lazy_next < end; ++m_lazy_next) {
-        const library::GamePtr& g = m_lazy_source[m_lazy_next];
-        if (!g) continue;
-        QListWidgetItem* it = make_item(g, show_labels);
-        const QString gid = it->data(kIdRole).toString();
-        if (!m_items.contains(gid)) m_items.insert(gid, it);  // a repeated id keeps its first item
-        m_grid->addItem(it);
-    }
+    m_grid->grid_model()->show_more(kLazyBatch);
     if (queue_empty()) {
         m_lazy_timer.stop();
         queue_emit_visible();
     }
 }
 
-QListWidgetItem* GridController::_find_item_by_gid(const QString& gid) const {
-    if (!m_grid) return nullptr;
-    return m_items.value(gid, nullptr);
+int GridController::_find_item_by_gid(const QString& gid) const {
+    return m_grid ? m_grid->row_of(gid) : -1;
+}
+
+void GridController::set_frame(const QString& gid, const QIcon& icon) {
+    if (m_grid) m_grid->set_icon(gid, icon);
 }
 
 QSet<QString> GridController::_get_selected_ids() const {
-    QSet<QString> ids;
-    try {
-        if (!m_grid) return ids;
-        for (QListWidgetItem* it : m_grid->selectedItems()) ids.insert(it->data(kIdRole).toString());
-    } catch (...) {
-        return {};
-    }
-    return ids;
+    if (!m_grid) return {};
+    const QStringList ids = m_grid->selected_ids();
+    return QSet<QString>(ids.begin(), ids.end());
 }
 
 void GridController::_apply_selection_ids(const QSet<QString>& ids) {
     if (!m_grid) return;
-    const bool was = m_grid->blockSignals(true);
-    for (int i = 0; i < m_grid->count(); ++i) {
-        QListWidgetItem* it = m_grid->item(i);
-        it->setSelected(ids.contains(it->data(kIdRole).toString()));
+    // The selection is built as runs of rows and given at once (one signal, not one a row).
+    std::unordered_set<std::string> wanted;
+    for (const QString& id : ids) wanted.insert(id.toStdString());
+    const GridModel* model = m_grid->grid_model();
+    QItemSelection selection;
+    int run = -1;
+    const int n = model->count();
+    for (int row = 0; row <= n; ++row) {
+        bool in = false;
+        if (row < n && !wanted.empty()) {
+            const library::GamePtr g = model->game_at(row);
+            in = g && wanted.count(g->id());
+        }
+        if (in && run < 0) run = row;
+        if (!in && run >= 0) {
+            selection.select(model->index(run), model->index(row - 1));
+            run = -1;
+        }
     }
+    const bool was = m_grid->blockSignals(true);
+    m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_grid->blockSignals(was);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Fills the grid from the current view in batches (120 at once, then 120 every 20 ms); the
-// animated icons of the visible entries are played by its AnimatedIcons. UI thread only.
+// Fills the grid from the current view: the view becomes the grid model's rows, shown in batches
+// (120 at once, then 120 every 20 ms); the animated icons of the visible entries are played by its
+// AnimatedIcons. UI thread only.
 
 #include <QHash>
 #include <QIcon>
@@ -15,8 +16,7 @@
 
 #include "core/library/game_record.h"
 #include "ui/view/animated_icons.h"
-
-class QListWidgetItem;
+#include "ui/view/grid_model.h"
 
 namespace orvan::ui {
 
@@ -52,8 +52,10 @@ public:
     void _lazy_fill_batch();
     bool filling() const { return !queue_empty() || m_lazy_timer.isActive(); }
 
-    // The item of an entry: one lookup in the id → item map the fill keeps.
-    QListWidgetItem* _find_item_by_gid(const QString& gid) const;
+    // The row of an entry in the grid, or -1.
+    int _find_item_by_gid(const QString& gid) const;
+    // The icon an entry shows until the next refill (an animation frame).
+    void set_frame(const QString& gid, const QIcon& icon);
     QSet<QString> _get_selected_ids() const;
     void _apply_selection_ids(const QSet<QString>& ids);
 
@@ -65,29 +67,25 @@ public:
     const AnimatedIcons& animated_icons() const { return m_anim; }
 
     // The label and tool tip of an entry as the grid shows them.
-    static QString label_for(const library::GameRecord& g);
-    static QString tooltip_for(const library::GameRecord& g);
-    static bool is_animated_icon(const library::GameRecord& g);
+    static QString label_for(const library::GameRecord& g) { return GridModel::label_for(g); }
+    static QString tooltip_for(const library::GameRecord& g) { return GridModel::tooltip_for(g); }
+    static bool is_animated_icon(const library::GameRecord& g) { return GridModel::is_animated_icon(g); }
 
 private:
-    QListWidgetItem* make_item(const library::GamePtr& g, bool show_labels);
-    // `_lazy_queue`: the entries of `m_lazy_source` from `m_lazy_next` on.
-    bool queue_empty() const { return m_lazy_next >= m_lazy_source.size(); }
+    // `_lazy_queue`: the entries of the view not yet in the grid's model.
+    bool queue_empty() const;
     QIcon following_static(const QIcon& icon);
     void queue_emit_visible();
 
     QPointer<GameList> m_grid;
     GridIcons m_icons;
     int m_icon_px = 150;
-    library::Games m_lazy_source;  // the view being shown
-    size_t m_lazy_next = 0;        // its first entry without an item
-    QHash<QString, QListWidgetItem*> m_items;  // id → item of the current fill
     QTimer m_lazy_timer;
     // Static icon (by cache key, kept alive) → the icon the items show, until the next reload.
     QHash<qint64, std::pair<QIcon, QIcon>> m_following;
     // One thread that frees what a reload lets go (it holds no widget); waited for on destruction.
     QThreadPool m_disposal;
-    AnimatedIcons m_anim;  // last: it stops before the items and icons above go
+    AnimatedIcons m_anim;  // last: it stops before the icons above go
 };
 
 }  // namespace orvan::ui

@@ -46,7 +46,7 @@ constexpr const char* kBoundProperty = "_orvan_autosave_bound";
 // by more than this.
 constexpr int kAutosaveMaxPostponeMs = 3000;
 
-// The item signals of the item widgets (QListWidget, QTableWidget, QTreeWidget). They follow
+// The item signals of the item widgets (QListWidget, QTableWidget, QTreeWidget, the grid). They follow
 // their model's dataChanged, which is bound in their place so that the changed roles are seen.
 bool is_item_change_signal(const QByteArray& name) {
     return name == "itemChanged" || name == "cellChanged";
@@ -190,28 +190,19 @@ QString LayoutController::accessibility_rules(const Json& p) {
     QString rules;
     if (!bool_pref(p, "transparency_enabled", true))
         rules += QStringLiteral(
-            "QDialog, #sidebar, QListWidget, QPushButton, QLineEdit, QComboBox "
+            "QDialog, #sidebar, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
             "{ background: rgba(15,20,22,255) !important; }");
     if (bool_pref(p, "contrast_high", false))
         rules += QStringLiteral(
             "QPushButton, QLineEdit, QComboBox { border:2px solid #00F5A0 !important; } "
-            "QListWidget::item:selected { border:2px solid #00F5A0 !important; }");
+            "orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
     if (bool_pref(p, "focus_visible", true))
         rules += QStringLiteral("*:focus { outline: 2px solid #00F5A0; outline-offset: 2px; }");
     return rules;
 }
 
 void LayoutController::set_grid_labels_visible(bool visible) {
-    if (!m_w.grid) return;
-    for (int i = 0; i < m_w.grid->count(); ++i) {
-        QListWidgetItem* it = m_w.grid->item(i);
-        QVariant full = it->data(kLabelRole);
-        if (!full.isValid()) {
-            full = it->text();
-            it->setData(kLabelRole, full);
-        }
-        it->setText(visible ? full.toString() : QString());
-    }
+    if (m_w.grid) m_w.grid->set_labels_visible(visible);
 }
 
 void LayoutController::_apply_icon_size_px(const Json& value) {

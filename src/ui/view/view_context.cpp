@@ -1,7 +1,7 @@
 #include "ui/view/view_context.h"
 
 #include <QFileInfo>
-#include <QListWidget>
+#include <QItemSelectionModel>
 
 #include "core/utils/prefs.h"
 #include "platform/os.h"
@@ -17,17 +17,14 @@ QString to_q(const std::string& s) {
 }
 
 library::GamePtr ViewContext::current() const {
-    if (!grid || !grid->currentItem()) return nullptr;
-    return library->_get_by_id(grid->currentItem()->data(kIdRole).toString().toStdString());
+    const QString id = grid ? grid->current_id() : QString();
+    return id.isEmpty() ? nullptr : library->_get_by_id(id.toStdString());
 }
 
 std::vector<std::string> ViewContext::selected_ids() const {
     std::vector<std::string> ids;
     if (!grid) return ids;
-    for (int i = 0; i < grid->count(); ++i) {
-        QListWidgetItem* it = grid->item(i);
-        if (it->isSelected()) ids.push_back(it->data(kIdRole).toString().toStdString());
-    }
+    for (const QString& id : grid->selected_ids()) ids.push_back(id.toStdString());
     return ids;
 }
 

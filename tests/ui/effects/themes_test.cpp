@@ -17,8 +17,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/library/game_record.h"
 #include "effects_test_support.h"
 #include "support/test_env.h"
+#include "ui/view/game_list.h"
 
 namespace orvan::ui {
 namespace {
@@ -254,9 +256,13 @@ void build_sample(QWidget* window) {
     side->addWidget(new QRadioButton(QStringLiteral("centré")));
     side->addStretch(1);
     centre->addWidget(sidebar);
-    auto* grid = new QListWidget;
-    grid->addItems({QStringLiteral("Élan"), QStringLiteral("Zorba"), QStringLiteral("Hadès")});
-    grid->setCurrentRow(1);
+    auto* grid = new GameList;
+    library::Games games;
+    for (const char* name : {"Élan", "Zorba", "Hadès"})
+        games.push_back(library::make_record({.id = name, .name = name, .platform = "Steam"}));
+    grid->set_icon_px(80);  // three cells in the small sample
+    grid->set_entries(games);
+    grid->select_id(QStringLiteral("Zorba"));
     centre->addWidget(grid, 1);
     root->addLayout(centre, 1);
 

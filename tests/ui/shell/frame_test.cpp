@@ -217,11 +217,12 @@ TEST(Frame, SampleLibraryScreenshots) {
     w.show();
     ORVAN_WAIT_FOR((w.grid()->count()) == (40), 2000);
     EXPECT_EQ(w.grid()->count(), 40);
-    EXPECT_EQ(w.grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("f0")) << "folders first";
+    EXPECT_EQ(w.grid()->id_at_row(0), QStringLiteral("f0")) << "folders first";
     // Folders share one drawn icon, and games of one platform without a picture one badge.
     auto icon_of = [&](const char* id) {
         for (int i = 0; i < w.grid()->count(); ++i)
-            if (w.grid()->item(i)->data(ui::kIdRole).toString() == QLatin1String(id)) return w.grid()->item(i)->icon();
+            if (w.grid()->id_at_row(i) == QLatin1String(id))
+                return w.grid()->row_index(i).data(Qt::DecorationRole).value<QIcon>();
         ADD_FAILURE() << id;
         return QIcon();
     };

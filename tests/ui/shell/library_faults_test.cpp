@@ -54,7 +54,7 @@ TEST(WindowLibraryFaults, AFailedSaveSaysWhyAndLeavesTheFile) {
         {.id = "s", .name = "Portail", .platform = "Steam", .command = "steam://rungameid/400"})});
     const std::string before = read_text(f.p.db_file);
     ASSERT_TRUE(disk.set_read_only(true));
-    w->grid()->setCurrentItem(w->grid()->item(0));
+    w->grid()->select_id(w->grid()->id_at_row(0));
     w->launch_selected();
     ORVAN_WAIT_FOR(w->launches_pending() == 0, 6000);
     ORVAN_WAIT_FOR(!f.prompts->shown.empty(), 6000);  // the write's outcome comes back to the window

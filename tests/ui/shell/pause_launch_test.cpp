@@ -33,9 +33,7 @@ struct Fixture : WindowFixture {
 };
 
 void select_id(ui::OrvanThelis& w, const std::string& id) {
-    auto* it = w.grid_controller()->_find_item_by_gid(QString::fromStdString(id));
-    ASSERT_NE(it, nullptr);
-    w.grid()->setCurrentItem(it);
+    ASSERT_TRUE(w.grid()->select_id(QString::fromStdString(id)));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLinearGradient>
-#include <QListWidget>
+#include "ui/view/game_list.h"
 #include <QPainter>
 #include <QTest>
 #include <QToolTip>
@@ -68,7 +68,7 @@ TEST(ThemeScreens, PopUpsAndToolTipsFollowEveryTheme) {
             w->set_brightness_alpha(c.brightness);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
             QTest::qWait(150);  // the grid's first batches
-            w->grid()->setCurrentRow(1);
+            w->grid()->select_id(w->grid()->id_at_row(1));
             // The floating tutorial button's text fits its fixed size under every theme's font.
             EXPECT_LE(w->tutorial_button()->sizeHint().width(), w->tutorial_button()->width()) << what;
 
@@ -76,9 +76,9 @@ TEST(ThemeScreens, PopUpsAndToolTipsFollowEveryTheme) {
             box->showPopup();
             QWidget* popup = box->view()->window();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-            QListWidget* grid = w->grid();
-            const QRect cell = grid->visualItemRect(grid->item(0));
-            QToolTip::showText(grid->viewport()->mapToGlobal(cell.center()), grid->item(0)->toolTip(),
+            ui::GameList* grid = w->grid();
+            const QRect cell = grid->visualRect(grid->row_index(0));
+            QToolTip::showText(grid->viewport()->mapToGlobal(cell.center()), grid->row_index(0).data(Qt::ToolTipRole).toString(),
                                grid->viewport());
             QWidget* tip = shown_tool_tip();
             ASSERT_NE(tip, nullptr) << what;

@@ -116,8 +116,9 @@ struct AnimGrid {
     }
     QString path_of(int i) const { return QString::fromStdString(games[static_cast<size_t>(i)]->icon().value_or("")); }
     QColor colour(const QString& id) {
-        QListWidgetItem* it = ctl._find_item_by_gid(id);
-        return it ? it->icon().pixmap(16, 16).toImage().pixelColor(8, 8) : QColor();
+        const int row = ctl._find_item_by_gid(id);
+        return row >= 0 ? grid.row_index(row).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage().pixelColor(8, 8)
+                        : QColor();
     }
     const ui::AnimatedIcons& anim() const { return ctl.animated_icons(); }
 };
@@ -271,9 +272,12 @@ TEST(AnimatedIconsModule, LoadedOnlyAtTheFirstVisibleVideo) {
     const auto& anim = w->grid_controller()->animated_icons();
     ORVAN_WAIT_FOR(anim.video_pool_built() && !anim.player_work_pending(), 10000);
     EXPECT_TRUE(maps("orvan_multimedia"));
-    QListWidgetItem* item = w->grid_controller()->_find_item_by_gid(QStringLiteral("b"));
-    ASSERT_NE(item, nullptr);
-    const qint64 still = item->icon().cacheKey();
-    ORVAN_WAIT_FOR(item->icon().cacheKey() != still, 10000);
+    const auto icon_key = [&] {
+        const int row = w->grid_controller()->_find_item_by_gid(QStringLiteral("b"));
+        return row < 0 ? 0 : w->grid()->row_index(row).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    };
+    ASSERT_GE(w->grid_controller()->_find_item_by_gid(QStringLiteral("b")), 0);
+    const qint64 still = icon_key();
+    ORVAN_WAIT_FOR(icon_key() != still, 10000);
     EXPECT_EQ(anim.playing_videos(), 1);
 }

@@ -155,7 +155,7 @@ TEST(ContextMenus, AFailureBecomesTheCriticalBox) {
     ViewFixture f;
     f.make(small_library());
     f.w->context_menus()->exec_menu = [](QMenu&, const QPoint&) { throw std::runtime_error("panne"); };
-    f.w->_open_context_menu_from_grid(QPoint(1, 1), f.item("g1"));
+    f.w->_open_context_menu_from_grid(QPoint(1, 1), QStringLiteral("g1"));
     ASSERT_EQ(f.prompts->shown.size(), 1u);
     EXPECT_EQ(f.prompts->shown[0].kind, "critical");
     EXPECT_EQ(f.prompts->shown[0].text, "Erreur menu contextuel:\npanne");

@@ -21,6 +21,12 @@ namespace {
 library::GamePtr rec(library::Json j) {
     return std::make_shared<library::GameRecord>(std::move(j));
 }
+// `n` entries named `name`, with the ids id0, id1…
+library::Games named(int n, const std::string& name = "x") {
+    library::Games out;
+    for (int i = 0; i < n; ++i) out.push_back(rec({{"id", "id" + std::to_string(i)}, {"name", name}, {"platform", "Steam"}}));
+    return out;
+}
 }  // namespace
 
 TEST(GridItems, LabelsAndToolTips) {
@@ -43,18 +49,17 @@ TEST(GridItems, LabelsAndToolTips) {
 TEST(GridWidget, RightClickReportsWithoutSelectingAndDropsPassOnlyLocalFiles) {
     ui::GameList grid;
     grid.resize(600, 400);
-    for (int i = 0; i < 3; ++i) {
-        auto* it = new QListWidgetItem(QStringLiteral("x%1").arg(i));
-        it->setData(ui::kIdRole, QStringLiteral("id%1").arg(i));
-        grid.addItem(it);
-    }
+    grid.set_entries(named(3));
     grid.show();
     QSignalSpy spy(&grid, &ui::GameList::requestContextMenu);
-    const QPoint p = grid.visualItemRect(grid.item(1)).center();
+    const QPoint p = grid.visualRect(grid.row_index(1)).center();
     QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, p);
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][1].value<QListWidgetItem*>(), grid.item(1));
-    EXPECT_TRUE(grid.selectedItems().isEmpty());
+    EXPECT_EQ(spy[0][1].toString(), QStringLiteral("id1"));
+    EXPECT_TRUE(grid.selected_ids().isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, QPoint(590, 390));
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[1][1].toString(), QString()) << "empty space";
     EXPECT_EQ(ui::local_paths_of({QUrl::fromLocalFile(QStringLiteral("/jeux/a.exe")), QUrl(QStringLiteral("https://x.org/y")),
                                   QUrl::fromLocalFile(QStringLiteral("/jeux/b.lnk"))}),
               (QStringList{QStringLiteral("/jeux/a.exe"), QStringLiteral("/jeux/b.lnk")}));
@@ -68,11 +73,7 @@ TEST(GridWidget, RightClickReportsWithoutSelectingAndDropsPassOnlyLocalFiles) {
 TEST(GridWidget, VisibleIdsAreTheItemsMeetingTheViewportWhereverItIsScrolled) {
     ui::GameList grid;
     grid.resize(700, 500);
-    for (int i = 0; i < 300; ++i) {
-        auto* it = new QListWidgetItem(QStringLiteral("x%1").arg(i));
-        it->setData(ui::kIdRole, QStringLiteral("id%1").arg(i));
-        grid.addItem(it);
-    }
+    grid.set_entries(named(300));
     grid.show();
     QApplication::processEvents();
     QScrollBar* bar = grid.verticalScrollBar();
@@ -82,11 +83,62 @@ TEST(GridWidget, VisibleIdsAreTheItemsMeetingTheViewportWhereverItIsScrolled) {
         QApplication::processEvents();
         QStringList expected;
         for (int i = 0; i < grid.count(); ++i)
-            if (grid.visualItemRect(grid.item(i)).intersects(grid.viewport()->rect()))
-                expected.push_back(grid.item(i)->data(ui::kIdRole).toString());
+            if (grid.visualRect(grid.row_index(i)).intersects(grid.viewport()->rect()))
+                expected.push_back(grid.row_index(i).data(ui::kIdRole).toString());
         ASSERT_FALSE(expected.isEmpty()) << value;
         EXPECT_EQ(grid.visible_ids(), expected) << value;
     }
+}
+
+// Entries are reached by id: the current one, the selection in grid order, rows found in view and
+// far below it, and what is set on a row (an icon, a label) lasting until the next refill only.
+TEST(GridWidget, EntriesAreReachedByIdAndRowSettingsLastUntilTheRefill) {
+    ui::GameList grid;
+    grid.resize(700, 500);
+    library::Games games = named(500);
+    games.push_back(games[2]);  // a repeated id keeps its first row
+    grid.set_entries(games);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.row_of(QStringLiteral("id2")), 2);
+    EXPECT_EQ(grid.row_of(QStringLiteral("id499")), 499) << "below the viewport";
+    EXPECT_EQ(grid.row_of(QStringLiteral("absent")), -1);
+    EXPECT_EQ(grid.row_of(QString()), -1);
+    EXPECT_EQ(grid.id_at(grid.visualRect(grid.row_index(4)).center()), QStringLiteral("id4"));
+
+    EXPECT_TRUE(grid.select_id(QStringLiteral("id3")));  // made current and selected
+    grid.set_selected(QStringLiteral("id7"), true);
+    EXPECT_EQ(grid.current_id(), QStringLiteral("id3"));
+    EXPECT_EQ(grid.selected_ids(), (QStringList{QStringLiteral("id3"), QStringLiteral("id7")})) << "in grid order";
+    EXPECT_TRUE(grid.set_current_id(QStringLiteral("id450"), QItemSelectionModel::NoUpdate));
+    EXPECT_EQ(grid.current_id(), QStringLiteral("id450"));
+    EXPECT_FALSE(grid.is_selected(QStringLiteral("id450")));
+    grid.set_selected(QStringLiteral("id7"), false);
+    EXPECT_EQ(grid.selected_ids(), QStringList{QStringLiteral("id3")});
+    EXPECT_FALSE(grid.select_id(QStringLiteral("absent")));
+    EXPECT_EQ(grid.current_id(), QStringLiteral("id450"));
+
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    EXPECT_TRUE(grid.set_icon(QStringLiteral("id1"), QIcon(red)));
+    EXPECT_FALSE(grid.set_icon(QStringLiteral("absent"), QIcon(red)));
+    grid.model()->setData(grid.row_index(0), QStringLiteral("Autre"), ui::kLabelRole);
+    EXPECT_EQ(grid.row_index(0).data(Qt::DisplayRole).toString(), QStringLiteral("Autre"));
+    grid.set_labels_visible(false);
+    EXPECT_EQ(grid.row_index(0).data(Qt::DisplayRole).toString(), QString()) << "hidden with the others";
+    EXPECT_EQ(grid.row_index(1).data(Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(grid.row_index(0).data(ui::kLabelRole).toString(), QStringLiteral("Autre"));
+    grid.set_labels_visible(true);
+    EXPECT_EQ(grid.row_index(1).data(Qt::DisplayRole).toString(), QStringLiteral("x\n[Steam]"));
+    EXPECT_EQ(grid.row_index(1).data(Qt::DecorationRole).value<QIcon>().pixmap(8, 8).toImage().pixelColor(4, 4),
+              QColor(Qt::red));
+
+    grid.set_entries(named(3));
+    EXPECT_FALSE(grid.row_index(1).data(Qt::DecorationRole).isValid()) << "a refill forgets the rows' settings";
+    EXPECT_EQ(grid.row_index(0).data(Qt::DisplayRole).toString(), QStringLiteral("x\n[Steam]"));
+    EXPECT_TRUE(grid.selected_ids().isEmpty());
+    EXPECT_TRUE(grid.current_id().isEmpty());
+    EXPECT_EQ(grid.row_of(QStringLiteral("id450")), -1);
 }
 
 namespace {
@@ -105,9 +157,9 @@ struct PaintCounter : QObject {
 TEST(GridWidget, ABatchAppendedBelowTheViewportDoesNotRepaintTheVisibleItems) {
     ui::GameList grid;
     grid.resize(700, 500);
-    const auto add_batch = [&grid](int n) {
-        for (int i = 0; i < n; ++i) grid.addItem(QStringLiteral("Zorba\n[Steam]"));
-    };
+    // The entries come into the model in batches, as the fill gives them.
+    grid.grid_model()->reset_entries(named(3 * GridController::kLazyBatch + 4, "Zorba"), 0, true);
+    const auto add_batch = [&grid](int n) { grid.grid_model()->show_more(static_cast<size_t>(n)); };
     add_batch(GridController::kLazyBatch);  // many more rows than the viewport shows
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -126,7 +178,7 @@ TEST(GridWidget, ABatchAppendedBelowTheViewportDoesNotRepaintTheVisibleItems) {
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
     QApplication::processEvents();
     counter.paints = 0;
-    for (int i = 0; i < 4; ++i) grid.addItem(QStringLiteral("x%1").arg(i));
+    add_batch(4);
     ORVAN_WAIT_FOR(counter.paints > 0, 2000);
 }
 
@@ -159,7 +211,7 @@ struct RedGrid {
     int painted_icon_width() {
         QApplication::processEvents();
         const QImage img = grid.viewport()->grab().toImage();
-        const QRect cell = grid.visualItemRect(grid.item(0));
+        const QRect cell = grid.visualRect(grid.row_index(0));
         const int y = cell.top() + grid.iconSize().height() / 2 + 4;
         int width = 0;
         for (int x = cell.left(); x <= cell.right(); ++x)
@@ -177,7 +229,8 @@ TEST(GridZoom, IconsFollowTheIconSizeAtOnce) {
     for (int px : {166, 280, 102, 150}) {
         g.zoom(px);
         EXPECT_EQ(g.painted_icon_width(), px) << px;
-        EXPECT_EQ(g.grid.item(0)->icon().pixmap(g.grid.iconSize()).size(), g.grid.iconSize()) << px;
+        const QIcon icon = g.grid.row_index(0).data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_EQ(icon.pixmap(g.grid.iconSize()).size(), g.grid.iconSize()) << px;
     }
 }
 
@@ -210,7 +263,7 @@ TEST(GridHover, TheLabelKeepsItsLayoutInEveryTheme) {
         opt.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
         opt.features |= QStyleOptionViewItem::WrapText;
         d.initStyleOption(&opt, grid->model()->index(0, 0));
-        opt.rect = grid->visualItemRect(grid->item(0));
+        opt.rect = grid->visualRect(grid->row_index(0));
         opt.state = QStyle::State_Enabled | QStyle::State_Active;
         const auto text_rect = [&](QStyle::State extra) {
             QStyleOptionViewItem o(opt);
@@ -250,7 +303,7 @@ struct FilledGrid {
     }
     QStringList ids() const {
         QStringList out;
-        for (int i = 0; i < grid.count(); ++i) out.push_back(grid.item(i)->data(ui::kIdRole).toString());
+        for (int i = 0; i < grid.count(); ++i) out.push_back(grid.id_at_row(i));
         return out;
     }
 };
@@ -277,23 +330,27 @@ TEST(GridFill, RefillKeepsOrderLabelsLookupsAndSelection) {
     f.ctl._apply_selection_ids(selected);
     EXPECT_EQ(f.ctl._get_selected_ids(), QSet<QString>{QStringLiteral("g3")}) << "g251 left the view";
     for (const auto& g : view) {
-        QListWidgetItem* it = f.ctl._find_item_by_gid(QString::fromStdString(g->id()));
-        ASSERT_NE(it, nullptr);
-        EXPECT_EQ(it->data(ui::kIdRole).toString().toStdString(), g->id());
-        EXPECT_EQ(it->text(), GridController::label_for(*g));
-        EXPECT_EQ(it->data(ui::kLabelRole).toString(), GridController::label_for(*g));
-        EXPECT_EQ(it->toolTip(), GridController::tooltip_for(*g));
-        EXPECT_TRUE(it->font().bold());
-        EXPECT_EQ(it->font().pointSize(), 12);
-        EXPECT_EQ(it->foreground().color(), QColor(0x00, 0xF5, 0xA0));
+        const int row = f.ctl._find_item_by_gid(QString::fromStdString(g->id()));
+        ASSERT_GE(row, 0);
+        const QModelIndex it = f.grid.row_index(row);
+        EXPECT_EQ(it.data(ui::kIdRole).toString().toStdString(), g->id());
+        EXPECT_EQ(it.data(Qt::DisplayRole).toString(), GridController::label_for(*g));
+        EXPECT_EQ(it.data(ui::kLabelRole).toString(), GridController::label_for(*g));
+        EXPECT_EQ(it.data(Qt::ToolTipRole).toString(), GridController::tooltip_for(*g));
+        const QFont font = it.data(Qt::FontRole).value<QFont>();
+        EXPECT_TRUE(font.bold());
+        EXPECT_EQ(font.pointSize(), 12);
+        EXPECT_EQ(it.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x00, 0xF5, 0xA0));
     }
-    EXPECT_EQ(f.ctl._find_item_by_gid(QStringLiteral("g1")), nullptr) << "an id that left the view has no item";
-    // A tool tip follows the record when it changes, and one set on the item wins.
+    EXPECT_EQ(f.ctl._find_item_by_gid(QStringLiteral("g1")), -1) << "an id that left the view has no row";
+    EXPECT_EQ(f.ctl._find_item_by_gid(QStringLiteral("g3")), static_cast<int>(view.size()) - 1)
+        << "found below the visible rows too";
+    // A tool tip follows the record when it changes, and one set on the row wins.
     f.games[3]->data()["play_count"] = 41;
-    QListWidgetItem* it3 = f.ctl._find_item_by_gid(QStringLiteral("g3"));
-    EXPECT_TRUE(it3->toolTip().contains(QStringLiteral("Lancements : 41")));
-    it3->setToolTip(QStringLiteral("propre"));
-    EXPECT_EQ(it3->toolTip(), QStringLiteral("propre"));
+    const QModelIndex it3 = f.grid.row_index(f.ctl._find_item_by_gid(QStringLiteral("g3")));
+    EXPECT_TRUE(it3.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Lancements : 41")));
+    f.grid.model()->setData(it3, QStringLiteral("propre"), Qt::ToolTipRole);
+    EXPECT_EQ(it3.data(Qt::ToolTipRole).toString(), QStringLiteral("propre"));
 }
 
 // Every item has the same size, whatever its label: long and short names, one or two lines.
@@ -308,11 +365,11 @@ TEST(GridFill, ItemsShareOneSizeThatHoldsTheLabel) {
     for (int px : {150, 102, 280}) {
         f.grid.set_icon_px(px);
         QApplication::processEvents();
-        const QSize first = f.grid.visualItemRect(f.grid.item(0)).size();
+        const QSize first = f.grid.visualRect(f.grid.row_index(0)).size();
         for (int i = 1; i < f.grid.count(); ++i)
-            EXPECT_EQ(f.grid.visualItemRect(f.grid.item(i)).size(), first) << px;
+            EXPECT_EQ(f.grid.visualRect(f.grid.row_index(i)).size(), first) << px;
         EXPECT_LE(first.width(), f.grid.gridSize().width()) << px;
         EXPECT_LE(first.height(), f.grid.gridSize().height()) << px;
-        EXPECT_GE(first.height(), px + 2 * QFontMetrics(f.grid.item(0)->font()).lineSpacing()) << px;
+        EXPECT_GE(first.height(), px + 2 * QFontMetrics(f.grid.row_index(0).data(Qt::FontRole).value<QFont>()).lineSpacing()) << px;
     }
 }

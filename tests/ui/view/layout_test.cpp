@@ -172,19 +172,13 @@ struct Frame {
         in.sort_text = sort->currentText().toStdString();
         in.sort_desc = sort_desc;
         const auto r = view::filter_pass(games, in);
-        grid->clear();
-        for (const auto& g : r.filtered) {
-            auto* it = new QListWidgetItem(qs(g->name()));
-            it->setData(ui::kIdRole, qs(g->id()));
-            grid->addItem(it);
-        }
+        grid->set_entries(r.filtered);
         if (ctl) ctl->_schedule_autosave();
     }
 
     QStringList grid_ids() const {
         QStringList ids;
-        for (int i = 0; i < grid->count(); ++i)
-            ids.push_back(grid->item(i)->data(ui::kIdRole).toString());
+        for (int i = 0; i < grid->count(); ++i) ids.push_back(grid->id_at_row(i));
         return ids;
     }
     void write_prefs(const Json& j) { ASSERT_TRUE(prefs._save_prefs(j)); }
@@ -287,8 +281,9 @@ TEST(LayoutDisplay, StoredSizesAndScalesAreClamped) {
 
 TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
     Frame f;
-    for (const char* name : {"Zorba", "Hadès"})
-        f.grid->addItem(new QListWidgetItem(QString::fromUtf8(name)));
+    library::Games shown;
+    for (const char* name : {"Zorba", "Hadès"}) shown.push_back(library::make_record({.id = name, .name = name}));
+    f.grid->set_entries(shown);
     f.theme->setCurrentText(QStringLiteral("Rouge"));
     f.write_prefs({{"grid_show_labels", false},
                    {"topbar_density", 12},  // wrong type: only the density is skipped
@@ -297,8 +292,8 @@ TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
                    {"animations_enabled", false}});
     f.themes_applied.clear();
     f.ctl->apply_display_prefs();
-    EXPECT_EQ(f.grid->item(0)->text(), QString());
-    EXPECT_EQ(f.grid->item(1)->data(ui::kLabelRole).toString(), QStringLiteral("Hadès"));
+    EXPECT_EQ(f.grid->row_index(0).data(Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(f.grid->row_index(1).data(ui::kLabelRole).toString(), ui::GridController::label_for(*shown[1]));
     EXPECT_TRUE(f.separators[0]->isVisibleTo(&f.window));
     EXPECT_TRUE(f.separators[1]->isVisibleTo(&f.window));
     EXPECT_EQ(f.theme->currentText(), QStringLiteral("Thelis"));
@@ -308,7 +303,7 @@ TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
     const QString sheet = f.window.styleSheet();
     const QString contrast = QStringLiteral(
         "QPushButton, QLineEdit, QComboBox { border:2px solid #00F5A0 !important; } "
-        "QListWidget::item:selected { border:2px solid #00F5A0 !important; }");
+        "orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
     const QString focus =
         QStringLiteral("*:focus { outline: 2px solid #00F5A0; outline-offset: 2px; }");
     EXPECT_TRUE(sheet.endsWith(QStringLiteral("\n") + contrast + focus))
@@ -321,10 +316,10 @@ TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
     f.write_prefs(
         {{"grid_show_labels", true}, {"transparency_enabled", false}, {"focus_visible", false}});
     f.ctl->apply_display_prefs();
-    EXPECT_EQ(f.grid->item(0)->text(), QStringLiteral("Zorba"));
+    EXPECT_EQ(f.grid->row_index(0).data(Qt::DisplayRole).toString(), ui::GridController::label_for(*shown[0]));
     EXPECT_FALSE(f.separators[0]->isVisibleTo(&f.window));
     EXPECT_TRUE(f.window.styleSheet().endsWith(
-        QStringLiteral("\nQDialog, #sidebar, QListWidget, QPushButton, QLineEdit, QComboBox "
+        QStringLiteral("\nQDialog, #sidebar, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
                        "{ background: rgba(15,20,22,255) !important; }")));
     EXPECT_TRUE(f.ctl->animations_enabled());
 
@@ -559,9 +554,9 @@ TEST(LayoutAutosave, EveryWidgetAndSignalIsBoundOnceAndLaterWidgetsAreNot) {
     n = requests();
     action->trigger();
     EXPECT_EQ(requests(), n + 1);
-    f.grid->addItem(new QListWidgetItem(QStringLiteral("a")));
+    f.grid->set_entries({library::make_record({.id = "a", .name = "a"})});
     n = requests();
-    f.grid->item(0)->setSelected(true);  // itemSelectionChanged
+    f.grid->set_selected(QStringLiteral("a"), true);  // itemSelectionChanged
     EXPECT_EQ(requests(), n + 1);
     n = requests();
     f.scan_mode->setCurrentIndex(
@@ -687,7 +682,7 @@ TEST(LayoutAutosave, AnimatedIconsOnScreenNeverRewriteThePreferences) {
     ORVAN_WAIT_FOR(!ctl.autosave_pending(), 3000);  // the start-up's own save
 
     int frames = 0;
-    QObject::connect(w.grid(), &QListWidget::itemChanged, [&] { ++frames; });
+    QObject::connect(w.grid(), &ui::GameList::itemChanged, [&] { ++frames; });
     const int requests = ctl.autosave_requests();
     const int saves = ctl.saves_attempted();
     const auto written = fs::exists(paths.prefs_file) ? fs::last_write_time(paths.prefs_file)
@@ -702,7 +697,7 @@ TEST(LayoutAutosave, AnimatedIconsOnScreenNeverRewriteThePreferences) {
     }
 
     // A label change of the same item is a real change and is saved, animation or not.
-    w.grid()->item(0)->setData(ui::kLabelRole, QStringLiteral("Autre"));
+    w.grid()->model()->setData(w.grid()->row_index(0), QStringLiteral("Autre"), ui::kLabelRole);
     EXPECT_TRUE(ctl.autosave_pending());
     w.search_box()->setText(QStringLiteral("anim"));
     ORVAN_WAIT_FOR(ctl.saves_attempted() > saves, 3000);

@@ -3,7 +3,6 @@
 // of shown: each right click records the menu's lines ("----" for a separator, as Qt collapses
 // them) and may pick one entry by its path of texts.
 
-#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <string>
@@ -97,29 +96,24 @@ struct ViewFixture : WindowFixture {
         };
         return *w;
     }
-    QListWidgetItem* item(const std::string& id) const {
-        for (int i = 0; i < w->grid()->count(); ++i)
-            if (w->grid()->item(i)->data(ui::kIdRole).toString().toStdString() == id) return w->grid()->item(i);
-        return nullptr;
-    }
     // Right click on the entry `id` (empty: on empty space).
     void right_click(const std::string& id = {}) {
-        QListWidgetItem* it = id.empty() ? nullptr : item(id);
+        const int row = id.empty() ? -1 : w->grid()->row_of(QString::fromStdString(id));
         if (!id.empty()) {
-            ASSERT_NE(it, nullptr) << id;
+            ASSERT_GE(row, 0) << id;
         }
-        const QPoint pos = it ? w->grid()->visualItemRect(it).center() : QPoint(5, w->grid()->viewport()->height() - 5);
-        w->open_context_menu(pos, it);
+        const QPoint pos = row >= 0 ? w->grid()->visualRect(w->grid()->row_index(row)).center()
+                                    : QPoint(5, w->grid()->viewport()->height() - 5);
+        w->open_context_menu(pos, QString::fromStdString(id));
     }
     void select(const std::vector<std::string>& ids) {
         w->grid()->clearSelection();
-        for (const auto& id : ids) item(id)->setSelected(true);
-        if (!ids.empty()) w->grid()->setCurrentItem(item(ids.front()), QItemSelectionModel::NoUpdate);
+        for (const auto& id : ids) w->grid()->set_selected(QString::fromStdString(id), true);
+        if (!ids.empty()) w->grid()->set_current_id(QString::fromStdString(ids.front()), QItemSelectionModel::NoUpdate);
     }
     std::vector<std::string> selected() const {
         std::vector<std::string> out;
-        for (int i = 0; i < w->grid()->count(); ++i)
-            if (w->grid()->item(i)->isSelected()) out.push_back(w->grid()->item(i)->data(ui::kIdRole).toString().toStdString());
+        for (const QString& id : w->grid()->selected_ids()) out.push_back(id.toStdString());
         return out;
     }
     // The file once the window's pending write is done.
