@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -126,10 +127,10 @@ QHeaderView::section {
     border-bottom: 1px solid rgba(ACCENT,0.4);
     padding: 4px 8px;
 }
-orvan--ui--GameList::item {
+QListWidget::item, orvan--ui--GameList::item {
     border: 2px solid transparent;
 }
-orvan--ui--GameList::item:selected {
+QListWidget::item:selected, orvan--ui--GameList::item:selected {
     border-width: 2px;
     color: #FFFFFF;
 })");
@@ -166,6 +167,30 @@ const QStringList& theme_override_files() {
     return files;
 }
 
+QString grid_rules_from(const QString& text) {
+    // The grid's class (orvan::ui::GameList) as a style sheet names it.
+    static const QString grid = QStringLiteral("orvan--ui--GameList");
+    static const QRegularExpression comments(QStringLiteral(R"(/\*.*?\*/)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rule(QStringLiteral(R"(([^{}]+)\{([^{}]*)\})"));
+    static const QRegularExpression list_widget(QStringLiteral(R"(\bQListWidget\b)"));
+    QString plain = text;
+    plain.remove(comments);
+    QString out;
+    for (auto it = rule.globalMatch(plain); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList selectors;
+        for (QString selector : m.captured(1).split(QLatin1Char(','))) {
+            if (!selector.contains(list_widget)) continue;
+            selectors << selector.replace(list_widget, grid).trimmed();
+        }
+        if (!selectors.isEmpty())
+            out += QLatin1Char('\n') + selectors.join(QStringLiteral(", ")) + QStringLiteral(" {") + m.captured(2) +
+                   QLatin1Char('}');
+    }
+    return out;
+}
+
 QString compose_theme(const QString& name, int base_font_px,
                       const std::filesystem::path& root_dir) {
     QString sheet = theme_style_sheet(name);
@@ -176,8 +201,11 @@ QString compose_theme(const QString& name, int base_font_px,
         if (!std::filesystem::is_regular_file(p, ec)) continue;
         std::string text;
         if (!files::read_all(p, text)) continue;
+        const QString file_text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         sheet += QLatin1Char('\n');
-        sheet += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        sheet += file_text;
+        // Written for the grid as a list widget: the grid gets them too, in the same place.
+        sheet += grid_rules_from(file_text);
     }
     return sheet;
 }

@@ -21,8 +21,11 @@ QString theme_style_sheet(const QString& name);
 // Override files read from the program folder after every theme, in this order.
 const QStringList& theme_override_files();
 
+// The rules of `text` whose selectors name QListWidget, repeated for the grid (a list view of
+// its own class): the look override files give the grid as a list widget reaches it.
+QString grid_rules_from(const QString& text);
 // The whole text `apply_theme` sets: the theme, a line break and QWidget{font-size:Npx;}, then a
-// line break and the text of each override file found in `root_dir`.
+// line break and the text of each override file found in `root_dir` (with its grid rules).
 QString compose_theme(const QString& name, int base_font_px, const std::filesystem::path& root_dir);
 // Replaces the window's style sheet (the rules of any previous theme included) with
 // `compose_theme` followed by `extra_rules`; left alone when it already is that text.

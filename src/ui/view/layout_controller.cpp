@@ -190,12 +190,12 @@ QString LayoutController::accessibility_rules(const Json& p) {
     QString rules;
     if (!bool_pref(p, "transparency_enabled", true))
         rules += QStringLiteral(
-            "QDialog, #sidebar, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
+            "QDialog, #sidebar, QListWidget, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
             "{ background: rgba(15,20,22,255) !important; }");
     if (bool_pref(p, "contrast_high", false))
         rules += QStringLiteral(
             "QPushButton, QLineEdit, QComboBox { border:2px solid #00F5A0 !important; } "
-            "orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
+            "QListWidget::item:selected, orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
     if (bool_pref(p, "focus_visible", true))
         rules += QStringLiteral("*:focus { outline: 2px solid #00F5A0; outline-offset: 2px; }");
     return rules;

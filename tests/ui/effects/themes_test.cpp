@@ -116,6 +116,23 @@ TEST_F(ThemeTest, OverrideFilesFollowInTheirOrderWhateverTheTheme) {
                                              "QPushButton{color:#É0;}\n\nQLabel{color:#123456;}")));
 }
 
+// Override files give the grid its look as a list widget: those rules reach the grid's own
+// class too, each where its file stands; other rules and list-widget items are left alone.
+TEST_F(ThemeTest, OverrideRulesForTheListWidgetReachTheGrid) {
+    write_override("theme_overrides.qss",
+                   "/* grid { } */ QListWidget::item:selected, QLabel { color:#ABCDEF; }\n"
+                   "QListWidgetItem{color:red;}\nQDialog QListWidget{border:0;}\n");
+    write_override("theme_rouge_overrides.qss", "QLabel{color:#123456;}");
+    const QString sheet = compose_theme(QStringLiteral("Thelis"), 16, root());
+    EXPECT_TRUE(sheet.endsWith(QStringLiteral(
+        "QDialog QListWidget{border:0;}\n"
+        "\norvan--ui--GameList::item:selected { color:#ABCDEF; }"
+        "\nQDialog orvan--ui--GameList {border:0;}"
+        "\nQLabel{color:#123456;}")))
+        << sheet.right(300).toStdString();
+    EXPECT_EQ(grid_rules_from(QStringLiteral("QLabel{a:b;} QListWidgets{c:d;}")), QString());
+}
+
 TEST_F(ThemeTest, SwitchingThemesLeavesNoRuleOfThePreviousOne) {
     QWidget window;
     auto* edit = new QLineEdit(&window);

@@ -251,6 +251,6 @@ TEST(Frame, TheSavedLayoutIsTheFirstView) {
     // Steam only, names holding "jeu" and "1", the most played first.
     EXPECT_EQ(ids, (std::vector<std::string>{"g31", "g21", "g19", "g17", "g15", "g13", "g11", "g1"}));
     ASSERT_EQ(w->grid()->count(), 8);
-    EXPECT_EQ(w->grid()->item(0)->data(ui::kIdRole).toString(), QStringLiteral("g31"));
+    EXPECT_EQ(w->grid()->id_at_row(0), QStringLiteral("g31"));
     EXPECT_EQ(w->search_box()->text(), QStringLiteral("Jeu 1"));
 }

@@ -81,7 +81,7 @@ TEST(WindowLibraryFaults, ClosingTheWindowLeavesTheLastStateOnDiskAndAFailureSti
     auto w = f.open(games);
     w->show();
     w->lifecycle()->set_quit([] {});
-    w->grid()->setCurrentItem(w->grid()->item(0));
+    w->grid()->select_id(w->grid()->id_at_row(0));
     const std::string id = w->selected_game()->id();
     w->toggle_favorite();
     w->close();
@@ -98,7 +98,7 @@ TEST(WindowLibraryFaults, ClosingTheWindowLeavesTheLastStateOnDiskAndAFailureSti
     small->show();
     small->lifecycle()->set_quit([] {});
     ASSERT_TRUE(disk.set_read_only(true));
-    small->grid()->setCurrentItem(small->grid()->item(0));
+    small->grid()->select_id(small->grid()->id_at_row(0));
     small->toggle_favorite();
     small->close();
     ASSERT_EQ(f.prompts->shown.size(), 1u);

@@ -303,7 +303,7 @@ TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
     const QString sheet = f.window.styleSheet();
     const QString contrast = QStringLiteral(
         "QPushButton, QLineEdit, QComboBox { border:2px solid #00F5A0 !important; } "
-        "orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
+        "QListWidget::item:selected, orvan--ui--GameList::item:selected { border:2px solid #00F5A0 !important; }");
     const QString focus =
         QStringLiteral("*:focus { outline: 2px solid #00F5A0; outline-offset: 2px; }");
     EXPECT_TRUE(sheet.endsWith(QStringLiteral("\n") + contrast + focus))
@@ -319,7 +319,7 @@ TEST(LayoutDisplay, EachStepAppliesOnItsOwnAndWrongTypesSkipOnlyTheirStep) {
     EXPECT_EQ(f.grid->row_index(0).data(Qt::DisplayRole).toString(), ui::GridController::label_for(*shown[0]));
     EXPECT_FALSE(f.separators[0]->isVisibleTo(&f.window));
     EXPECT_TRUE(f.window.styleSheet().endsWith(
-        QStringLiteral("\nQDialog, #sidebar, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
+        QStringLiteral("\nQDialog, #sidebar, QListWidget, orvan--ui--GameList, QPushButton, QLineEdit, QComboBox "
                        "{ background: rgba(15,20,22,255) !important; }")));
     EXPECT_TRUE(f.ctl->animations_enabled());
 
