@@ -1,6 +1,6 @@
 // Times the filter pass over a library file as the program loads it: the file is read once with
 // LibraryStore::load_db (not timed), then filter_pass runs repeatedly for one query. Prints one
-// JSON line {"median_ms", "min_ms", "runs", "shown", "fallback", "load_ms"}; with --ids FILE,
+// JSON line {"median_ms", "min_ms", "runs", "shown", "fallback", "load_ms", "sort_kept_median_ms"}; with --ids FILE,
 // writes the ids of the view, one per line, for comparison with another implementation.
 #include <algorithm>
 #include <chrono>
@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> times;
+    // Each run is paired with a pass that sorts what it keeps itself: the first pass after a
+    // change of the library, when no order of the whole library is at hand.
+    std::vector<double> times, sort_kept_times;
     view::FilterResult last;
     const auto start = Clock::now();
     constexpr int kMinRuns = 3;
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
         view::FilterResult r = view::filter_pass(games, in);
         times.push_back(ms_since(t0));
         last = std::move(r);
+        const auto t1 = Clock::now();
+        (void)view::filter_pass(games, in, view::PassOrder::SortKept);
+        sort_kept_times.push_back(ms_since(t1));
         const int runs = static_cast<int>(times.size());
         if (runs >= max_runs || (runs >= kMinRuns && ms_since(start) >= min_time * 1000)) break;
     }
@@ -80,14 +85,15 @@ int main(int argc, char** argv) {
         std::ofstream out(ids_file, std::ios::binary);
         for (const auto& g : last.filtered) out << g->id() << '\n';
     }
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    const auto median_of = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
     std::printf(
         "{\"median_ms\": %.4f, \"min_ms\": %.4f, \"runs\": %zu, \"shown\": %zu, "
-        "\"fallback\": %s, \"load_ms\": %.1f}\n",
-        median, sorted.front(), n, last.filtered.size(), last.fuzzy_fallback ? "true" : "false",
-        load_ms);
+        "\"fallback\": %s, \"load_ms\": %.1f, \"sort_kept_median_ms\": %.4f}\n",
+        median_of(times), *std::min_element(times.begin(), times.end()), times.size(), last.filtered.size(),
+        last.fuzzy_fallback ? "true" : "false", load_ms, median_of(sort_kept_times));
     return 0;
 }

@@ -46,6 +46,9 @@ def main():
                          "%.3f ms (min %.3f)" % (cpp, d["cpp"]["min_ms"]),
                          "%.1f ms (Python)" % py, "%.0fx faster" % speed,
                          goal, verdict(ok) if ok is not None else ""))
+            if c == "a" and "sort_kept_median_ms" in d["cpp"]:
+                rows.append(("  the first pass after a change (sorts what it keeps)",
+                             "%.3f ms" % d["cpp"]["sort_kept_median_ms"], "", "", "", ""))
 
     # Library file load + save.
     for n in (10000, 100000):

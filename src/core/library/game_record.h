@@ -83,9 +83,16 @@ struct KnownFields {
 };
 
 // A process-wide counter: each value is handed out once (record revisions).
-inline std::uint64_t next_record_revision() {
+inline std::atomic<std::uint64_t>& record_revision_counter() {
     static std::atomic<std::uint64_t> counter{0};
-    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    return counter;
+}
+inline std::uint64_t next_record_revision() {
+    return record_revision_counter().fetch_add(1, std::memory_order_relaxed) + 1;
+}
+// The last revision handed out: the same while no record anywhere was made or changed.
+inline std::uint64_t last_record_revision() {
+    return record_revision_counter().load(std::memory_order_relaxed);
 }
 
 class GameRecord {

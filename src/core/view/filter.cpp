@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -150,6 +152,8 @@ public:
     explicit Collector(SortMode mode) : m_mode(mode) {}
 
     bool empty() const { return m_kept.empty(); }
+    size_t size() const { return m_kept.size(); }
+    const std::vector<Kept>& kept() const { return m_kept; }
 
     // Keeps a record; its summary must outlive `finish` (the keys point into it).
     void keep(const GamePtr& g, const RecordSummary& s, bool folder) {
@@ -190,6 +194,30 @@ public:
     // The sorted records; `folder_count` gets how many folders lead.
     Games finish(bool sort_desc, size_t& folder_count) {
         std::vector<SortEntry> folders, games;
+        sorted(sort_desc, folders, games);
+        folder_count = folders.size();
+        Games out;
+        out.reserve(m_kept.size());
+        for (const SortEntry& e : folders) out.push_back(*e.kept->ptr);
+        for (const SortEntry& e : games) out.push_back(*e.kept->ptr);
+        return out;
+    }
+
+    // The places in `games` of the sorted records (the kept ones point into it); `folder_count`
+    // gets how many folders lead.
+    std::vector<std::uint32_t> finish_places(const Games& games, bool sort_desc, size_t& folder_count) {
+        std::vector<SortEntry> folders, entries;
+        sorted(sort_desc, folders, entries);
+        folder_count = folders.size();
+        std::vector<std::uint32_t> out;
+        out.reserve(m_kept.size());
+        for (const std::vector<SortEntry>* part : {&folders, &entries})
+            for (const SortEntry& e : *part) out.push_back(static_cast<std::uint32_t>(e.kept->ptr - games.data()));
+        return out;
+    }
+
+private:
+    void sorted(bool sort_desc, std::vector<SortEntry>& folders, std::vector<SortEntry>& games) const {
         for (const Kept& k : m_kept) {
             SortEntry e;
             e.kept = &k;
@@ -202,15 +230,8 @@ public:
         sort_entries(folders, false, sort_desc);
         sort_entries(games, m_mode != SortMode::Name && m_mode != SortMode::FavoritesFirst,
                      sort_desc);
-        folder_count = folders.size();
-        Games out;
-        out.reserve(m_kept.size());
-        for (const SortEntry& e : folders) out.push_back(*e.kept->ptr);
-        for (const SortEntry& e : games) out.push_back(*e.kept->ptr);
-        return out;
     }
 
-private:
     // Stable in both directions: ties keep their order. The keys are (name) and
     // (not favourite, name) from the smallest, (missing, last_played) and (number, name) from
     // the largest in the natural order; the direction reverses it.
@@ -389,9 +410,96 @@ void add_counts(ChipCounts& into, const ChipCounts& c) {
     into.never += c.never;
 }
 
+// ---- the library's order for a sort, kept from one pass to the next ----------------------------
+
+// Below this many records, the kept ones are always sorted themselves.
+constexpr size_t kOrderFrom = 2000;
+
+// What an order was made from: the vector, its records in order, and the last revision handed
+// out (any record made or changed anywhere since gives another).
+struct OrderKey {
+    const GamePtr* base = nullptr;
+    size_t size = 0;
+    std::uint64_t records = 0;  // the records' addresses in order, hashed
+    std::uint64_t revision = 0;
+    SortMode mode = SortMode::Name;
+    bool desc = false;
+    bool operator==(const OrderKey&) const = default;
+};
+
+OrderKey order_key(const Games& games, SortMode mode, bool desc) {
+    OrderKey k;
+    k.base = games.data();
+    k.size = games.size();
+    k.revision = library::last_record_revision();
+    k.mode = mode;
+    k.desc = desc;
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the addresses
+    for (const GamePtr& g : games) {
+        h ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(g.get()));
+        h *= 1099511628211ull;
+    }
+    k.records = h;
+    return k;
+}
+
+// Every record's place in the vector, in the order of one sort (folders by name first).
+struct LibraryOrder {
+    OrderKey key;
+    size_t folders = 0;  // how many of `places` are folders
+    std::vector<std::uint32_t> places;
+};
+
+std::mutex g_order_mutex;
+std::shared_ptr<const LibraryOrder> g_order;  // the last one made (guarded by g_order_mutex)
+
+// The kept records in their sorted order: read from the library's order when one for this very
+// library is at hand (or worth making: the view holds a good part of a large library), else
+// sorted themselves. A stable sort of part of the records is that part of the stable sort of
+// them all, so both give the same.
+Games ordered(const Games& games, Collector& kept, SortMode mode, bool desc, PassOrder how,
+              size_t& folder_count) {
+    const size_t n = games.size();
+    if (how == PassOrder::SortKept || n < kOrderFrom || n > UINT32_MAX || kept.size() * 16 < n)
+        return kept.finish(desc, folder_count);
+    const OrderKey key = order_key(games, mode, desc);
+    std::shared_ptr<const LibraryOrder> order;
+    {
+        std::lock_guard lock(g_order_mutex);
+        if (g_order && g_order->key == key) order = g_order;
+    }
+    if (!order) {
+        if (kept.size() * 4 < n) return kept.finish(desc, folder_count);
+        auto made = std::make_shared<LibraryOrder>();
+        made->key = key;
+        Collector all(mode);
+        for (const GamePtr& g : games) {
+            if (!g) continue;
+            const RecordSummary& s = g->summary();
+            all.keep(g, s, s.is_folder);
+        }
+        made->places = all.finish_places(games, desc, made->folders);
+        order = made;
+        std::lock_guard lock(g_order_mutex);
+        g_order = std::move(made);
+    }
+    std::vector<char> marked(n, 0);
+    for (const Kept& k : kept.kept()) marked[static_cast<size_t>(k.ptr - games.data())] = 1;
+    Games out;
+    out.reserve(kept.size());
+    folder_count = 0;
+    for (size_t pos = 0; pos < order->places.size(); ++pos) {
+        const std::uint32_t i = order->places[pos];
+        if (!marked[i]) continue;
+        out.push_back(games[i]);
+        if (pos < order->folders) ++folder_count;
+    }
+    return out;
+}
+
 }  // namespace
 
-FilterResult filter_pass(const Games& games, const FilterInputs& in) {
+FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder order) {
     FilterResult r;
     const SearchQuery query(in.search);
     r.query = query.text();
@@ -467,7 +575,7 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in) {
         }
     }
 
-    r.filtered = kept.finish(in.sort_desc, r.folder_count);
+    r.filtered = ordered(games, kept, mode, in.sort_desc, order, r.folder_count);
     return r;
 }
 

@@ -94,9 +94,15 @@ struct FilterResult {
     ChipCounts counts;  // the chip captions' counts
 };
 
+// How a pass orders what it kept. `Auto`: a large view of a large library is read in the order
+// of the whole library for its sort, made once and kept while the library is unchanged (same
+// records in the same vector, no record made or changed anywhere), so a key typed in the search
+// field sorts nothing; `SortKept`: the kept records are sorted themselves. Both give the same.
+enum class PassOrder { Auto, SortKept };
+
 // One full pass (the core of `apply_filters`): folder, profile, chip and search selection,
 // the fuzzy fall-back when the query matched nothing, the sorts and the chip counts.
-FilterResult filter_pass(const Games& games, const FilterInputs& inputs);
+FilterResult filter_pass(const Games& games, const FilterInputs& inputs, PassOrder order = PassOrder::Auto);
 
 // The query of a search text: surrounding white space removed, lower-cased.
 std::string normalize_query(std::string_view search_text);

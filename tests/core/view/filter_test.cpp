@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -456,6 +457,48 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
     ASSERT_FALSE(fb.filtered.empty());
     for (const GamePtr& g : fb.filtered)
         EXPECT_TRUE(g->name().starts_with("Dragon Quest")) << g->name();
+}
+
+// The library's order kept from one pass to the next is the order of a fresh sort after any
+// change: a field set, a rename through the record's data, records swapped, removed or added
+// (no record changing), every sort in both directions, and passes with nothing changed between.
+TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
+    Games games;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 701 == 0) {
+            games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
+            continue;
+        }
+        Json extra = {{"play_count", i % 4}, {"favorite", i % 5 == 0}, {"added_ts", i % 300}};
+        if (i % 3 == 0) extra["last_played"] = "2026-0" + std::to_string(1 + i % 9) + "-01";
+        games.push_back(rec("g" + std::to_string(i), "Jeu " + std::to_string(i % 97), "Steam", extra));
+    }
+    std::mt19937 rng(7);
+    const auto pick = [&] { return std::uniform_int_distribution<size_t>(0, games.size() - 1)(rng); };
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { games[pick()]->set("play_count", 9); },
+        [&] { games[pick()]->data()["name"] = "Aaa renommé"; },
+        [&] { std::swap(games[pick()], games[pick()]); },
+        [&] { games.erase(games.begin() + static_cast<std::ptrdiff_t>(pick())); },
+        [&] { games.push_back(rec("n" + std::to_string(games.size()), "Zzz nouveau")); },
+        [&] { std::swap(games.front(), games.back()); },
+    };
+    int step = 0;
+    for (const std::string_view sort : sort_entries())
+        for (const bool desc : {false, true})
+            for (const auto& change : changes) {
+                change();
+                FilterInputs in;
+                in.sort_text = std::string(sort);
+                in.sort_desc = desc;
+                in.search = step % 3 == 2 ? "jeu 1" : "";
+                const FilterResult kept = filter_pass(games, in);
+                const FilterResult sorted = filter_pass(games, in, PassOrder::SortKept);
+                ASSERT_EQ(ids(kept.filtered), ids(sorted.filtered)) << sort << " " << desc << " step " << step;
+                EXPECT_EQ(kept.folder_count, sorted.folder_count);
+                ++step;
+            }
 }
 
 TEST(FilterTables, ProfilesSortByCodePoint) {
