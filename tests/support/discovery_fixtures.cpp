@@ -431,6 +431,42 @@ fs::path first_missing(const fs::path& root, const fs::path& rel) {
 }
 
 HKEY hive_of(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// The drives the test prefix links to folders of its own C: drive (scripts/test-windows).
+constexpr std::string_view kLinkedDrives = "DEZ";
+
+// Wine knows a drive's root by its device and inode number, and keeps them a while: a root
+// removed and made again would let a folder made meanwhile take over the old number, and with
+// it the drive. So a drive's folder is never removed: a drive goes away by its folder moving
+// aside (its number stays taken), and comes back by moving it back, emptied.
+fs::path parked_drive_folder(char letter) {
+    return fs::path(kWinDriveFolders) / (std::string("parked-") + static_cast<char>(std::tolower(letter)));
+}
+
+void empty_folder(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code rm;
+        fs::remove_all(it->path(), rm);
+    }
+}
+
+void park_drive(char letter) {
+    std::error_code ec;
+    const fs::path root = win_drive_folder(letter), parked = parked_drive_folder(letter);
+    if (!fs::exists(root, ec)) return;
+    empty_folder(root);
+    if (fs::exists(parked, ec)) fs::remove_all(parked, ec);  // both there: keep the root's number
+    fs::rename(root, parked, ec);
+}
+
+void unpark_drive(char letter) {
+    std::error_code ec;
+    const fs::path root = win_drive_folder(letter), parked = parked_drive_folder(letter);
+    if (!fs::exists(root, ec) && fs::exists(parked, ec)) fs::rename(parked, root, ec);
+    fs::create_directories(root, ec);
+    empty_folder(root);  // what a test that died left there
+}
 }  // namespace
 
 DriveFixture::DriveFixture(TestEnv&, const std::string& letters) : m_letters(letters) {
@@ -442,16 +478,18 @@ DriveFixture::DriveFixture(TestEnv&, const std::string& letters) : m_letters(let
             ADD_FAILURE() << "lecteur " << up << ": absent du préfixe de test (voir scripts/test-windows)";
             continue;
         }
-        std::error_code ec;
-        fs::remove_all(win_drive_folder(up), ec);  // left by a test that died
-        fs::create_directories(win_drive_folder(up));
+        unpark_drive(up);
     }
+    // Only the asked drives have a root.
+    for (char l : kLinkedDrives)
+        if (letters.find(l) == std::string::npos && letters.find(static_cast<char>(std::tolower(l))) == std::string::npos)
+            park_drive(l);
 }
 
 DriveFixture::~DriveFixture() {
     std::error_code ec;
     for (char l : m_letters)
-        if (std::toupper(l) != 'C') fs::remove_all(win_drive_folder(l), ec);
+        if (std::toupper(l) != 'C') park_drive(static_cast<char>(std::toupper(l)));
     for (const auto& p : m_made) fs::remove_all(p, ec);
 }
 
@@ -459,7 +497,7 @@ fs::path DriveFixture::drive(char letter) const {
     return fs::path(std::string(1, static_cast<char>(std::toupper(letter))) + ":\\");
 }
 
-void DriveFixture::remove_drive(char letter) { fs::remove_all(win_drive_folder(letter)); }
+void DriveFixture::remove_drive(char letter) { park_drive(static_cast<char>(std::toupper(letter))); }
 
 fs::path DriveFixture::c(const std::string& rel) const {
     const fs::path r = platform::utf8_to_path(rel).make_preferred();

@@ -97,8 +97,9 @@ void write_app_manifest(const std::filesystem::path& library, const std::string&
 // Windows: folders under the test's root ("drive_c", …) published through ORVANTHELIS_DRIVES.
 // On Windows: C: is the system drive of the throw-away Wine prefix (what a test creates there
 // through c() is removed at the end); every other letter is a drive that scripts/test-windows
-// links in the prefix to a folder kWinDriveFolders\<letter> of drive C, which exists only while
-// its test does (a drive whose folder is missing has no root, so it is not listed).
+// links in the prefix to a folder kWinDriveFolders\<letter> of drive C, which is there only while
+// its test is (a drive whose folder is missing has no root, so it is not listed; the folder is
+// moved aside and back rather than removed, see the source).
 class DriveFixture {
 public:
     DriveFixture(TestEnv& env, const std::string& letters = "C");
