@@ -26,10 +26,12 @@ long kib_field(const char* file, const std::string& key) {
 }
 
 void write_line(const char* tag) {
-    const MemoryUse m = memory_use();
+    // The time first: reading the memory figures walks the whole address space (milliseconds
+    // in a large process), which is no part of reaching the frame.
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
+    const MemoryUse m = memory_use();
     std::printf("%s {\"mono_ns\": %lld, \"rss_kb\": %ld, \"pss_kb\": %ld}\n", tag, static_cast<long long>(ns),
                 m.rss_kb, m.pss_kb);
     std::fflush(stdout);
