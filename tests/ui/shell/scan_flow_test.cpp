@@ -52,6 +52,7 @@ TEST(WindowScan, PlatformScanOffersNewGamesAndAddsTheTickedOnes) {
     ASSERT_EQ(w.games().size(), 1u);
     EXPECT_EQ(w.games()[0]->id(), "epic_Hades");
     EXPECT_FALSE(w.games()[0]->is_null("added_ts"));
+    ASSERT_TRUE(w.library().wait_for_saves());  // written by the window's writer thread
     EXPECT_NE(read_text(p.db_file).find("Hadès"), std::string::npos) << "saved at once";
     ASSERT_FALSE(prompts->shown.empty());
     EXPECT_EQ(prompts->shown.back().text, "1 jeu(x) ajouté(s).");
