@@ -289,10 +289,15 @@ std::vector<QString> plain_names(int n) {
 
 // ---- the main window --------------------------------------------------------------------------
 
-std::unique_ptr<orvan::ui::OrvanThelis> main_window(const fs::path& db, std::string& err) {
+// The main window over a copy of `db` (null, with the reason on the error output, when the user
+// folders cannot be made).
+std::unique_ptr<orvan::ui::OrvanThelis> main_window(const fs::path& db) {
     using namespace orvan;
     paths::AppPaths p = paths::resolve_paths(platform::os());
-    if (err = paths::create_user_dirs(p); !err.empty()) return nullptr;
+    if (const std::string err = paths::create_user_dirs(p); !err.empty()) {
+        std::fprintf(stderr, "grid_timing: %s\n", err.c_str());
+        return nullptr;
+    }
     fs::copy_file(db, p.db_file, fs::copy_options::overwrite_existing);
     ui::AppContext ctx;
     ctx.paths = p;
@@ -314,12 +319,8 @@ int fill(BenchApp& app, const std::string& mode, const std::string& arg) {
     std::vector<int> rows;
     std::unique_ptr<PlainFiller> filler;
     if (mode == "main") {
-        std::string err;
-        auto w = main_window(fs::absolute(arg), err);
-        if (!w) {
-            std::fprintf(stderr, "grid_timing: %s\n", err.c_str());
-            return 1;
-        }
+        auto w = main_window(fs::absolute(arg));
+        if (!w) return 1;
         auto* grid = w->grid();
         auto* ctl = w->grid_controller();
         app.watched = grid->viewport();
@@ -431,12 +432,8 @@ int keys(BenchApp& app, const std::string& mode, const std::string& arg) {
     std::vector<QString> names, lowered;
     std::unique_ptr<PlainFiller> filler;
     if (mode == "main") {
-        std::string err;
-        auto w = main_window(fs::absolute(arg), err);
-        if (!w) {
-            std::fprintf(stderr, "grid_timing: %s\n", err.c_str());
-            return 1;
-        }
+        auto w = main_window(fs::absolute(arg));
+        if (!w) return 1;
         field = w->top_bar()->search();
         app.watched = w->grid()->viewport();
         auto* ctl = w->grid_controller();

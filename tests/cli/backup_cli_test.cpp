@@ -17,13 +17,7 @@ struct CliBackup : ::testing::Test {
     TestEnv env;
     paths::AppPaths p = env.app_paths();
 
-    void seed(int n) {
-        library::Games g;
-        for (int i = 0; i < n; ++i)
-            g.push_back(library::make_record({.id = "g" + std::to_string(i), .name = "Jeu " + std::to_string(i),
-                                              .platform = "Custom", .command = "/bin/g" + std::to_string(i)}));
-        ASSERT_TRUE(library::LibraryStore(p.db_file).save_db(g));
-    }
+    void seed(int n) { seed_library(p.db_file, n); }
     size_t count() { return library::LibraryStore(p.db_file).load_db().size(); }
 };
 }  // namespace
