@@ -1,6 +1,7 @@
-// Reads a library file as the start-up does (library::preload_library, on the calling thread)
-// ROUNDS times and prints one JSON line: the median wall and CPU milliseconds of one read, the
-// records and the peak memory. Used to see where the start-up's library step goes.
+// Reads a library file as the start-up does (library::preload_library on the calling thread,
+// with the order of the default sort made alongside) ROUNDS times and prints one JSON line: the
+// median wall and CPU milliseconds of one read, the records and the peak memory. Used to see
+// where the start-up's library step goes.
 //
 //   preload_timing GAMES_JSON [ROUNDS]
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 
 #include "cpu_time.h"
 #include "core/library/store.h"
+#include "core/view/filter.h"
 
 int main(int argc, char** argv) {
     using namespace orvan;
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         const double c0 = bench::cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
-        auto lib = library::preload_library(argv[1]);
+        auto lib = library::preload_library(argv[1], [](const library::Games& games) {
+            view::prepare_order(games, view::kDefaultSortEntry, false);
+        });
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu.push_back(bench::cpu_ms() - c0);
         if (!lib) {

@@ -17,6 +17,7 @@
 #include "core/logging/step_timer.h"
 #include "core/utils/paths.h"
 #include "core/utils/prefs.h"
+#include "core/view/filter.h"
 #include "platform/os.h"
 #include "platform/quit_signals.h"
 #include "services/i18n/i18n.h"
@@ -97,10 +98,20 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     const paths::AppPaths app_paths = paths::resolve_paths(os);
     // 4. Language: no application object yet, so nothing is installed (done again at 13).
     QString language;
+    std::string sort_text;
+    bool sort_desc = false;
     {
         prefs::PrefsStore store(app_paths.prefs_file);
         language = QString::fromStdString(store.get_string("language", "system"));
         (void)services::apply_language(language);
+        // The sort the window restores: the preload makes the library's order for it.
+        try {
+            const json::Json p = store._load_prefs();
+            if (const auto it = p.find("sort_mode"); it != p.end() && it->is_string())
+                sort_text = it->get<std::string>();
+            if (const auto it = p.find("sort_desc"); it != p.end() && it->is_boolean()) sort_desc = it->get<bool>();
+        } catch (...) {
+        }
     }
     steps.mark("4. langue");
     // The library file is read and parsed on a thread of its own while the interface starts;
@@ -109,7 +120,11 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     if (!hooks.make_window) {
         try {
             preload = std::make_shared<std::future<std::optional<library::PreloadedLibrary>>>(
-                std::async(std::launch::async, [file = app_paths.db_file] { return library::preload_library(file); }));
+                std::async(std::launch::async, [file = app_paths.db_file, sort_text, sort_desc] {
+                    return library::preload_library(file, [&](const library::Games& games) {
+                        view::prepare_order(games, sort_text.empty() ? view::kDefaultSortEntry : sort_text, sort_desc);
+                    });
+                }));
         } catch (...) {
             preload.reset();  // no thread: the window reads the file itself
         }

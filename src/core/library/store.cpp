@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <exception>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/library/folders.h"
@@ -21,6 +23,7 @@
 #include "core/utils/files.h"
 #include "core/utils/parallel.h"
 #include "core/utils/text.h"
+#include "platform/mapped_file.h"
 
 namespace orvan::library {
 
@@ -181,6 +184,8 @@ namespace {
 constexpr int kReadHeapPad = 32 << 20;
 constexpr int kDefaultHeapPad = 128 << 10;  // the allocator's own default
 #endif
+// A large library is parsed on up to this many threads (no more than the processors).
+constexpr size_t kMaxReadParts = 16;
 
 class HeapPadWhileReading {
 public:
@@ -231,20 +236,24 @@ bool build_run(Json::array_t& items, RecordRun& run) {
 
 }  // namespace
 
-std::optional<PreloadedLibrary> preload_library(const fs::path& db_file) {
+std::optional<PreloadedLibrary> preload_library(const fs::path& db_file,
+                                               const std::function<void(const Games&)>& alongside) {
     try {
         const std::optional<FileStamp> before = file_stamp(db_file);
         if (!before) return std::nullopt;
         const HeapPadWhileReading pad;
-        std::string content;
-        if (!files::read_all(db_file, content)) return std::nullopt;
+        // The file's own pages, not a copy: a large library costs no zero-filled buffer.
+        std::optional<platform::MappedFile> file(std::in_place, db_file);
+        if (!file->ok()) return std::nullopt;
+        const std::string_view content = file->text();
         const long long mtime = mtime_or_now(db_file);
         PreloadedLibrary out;
         out.file = db_file;
         out.text_size = content.size();
         // Large texts in parts side by side (one part per 2 MB, from 4 MB), each part's records
         // built on the thread that parsed it.
-        const auto parts = static_cast<unsigned>(parallel::part_count(content.size(), 4u << 20, 2u << 20));
+        const auto parts =
+            static_cast<unsigned>(parallel::part_count(content.size(), 4u << 20, 2u << 20, kMaxReadParts));
         std::vector<RecordRun> runs(parts);
         std::atomic<bool> refused{false};
         const std::optional<size_t> got = json::parse_array_parts(content, parts, [&](size_t r, Json::array_t& items) {
@@ -261,25 +270,57 @@ std::optional<PreloadedLibrary> preload_library(const fs::path& db_file) {
             runs.assign(1, RecordRun{});
             if (!build_run(parsed->get_ref<Json::array_t&>(), runs[0])) return std::nullopt;
         }
-        content = std::string();
+        const bool cut_short = file->damaged();
+        file.reset();
         const std::optional<FileStamp> after = file_stamp(db_file);
-        if (!after || *after != *before) return std::nullopt;  // written meanwhile
+        if (cut_short || !after || *after != *before) return std::nullopt;  // written meanwhile
         out.stamp = *before;
         size_t n = 0;
         for (const RecordRun& run : runs) n += run.games.size();
         out.games.reserve(n);
         out.commands.reserve(n);
-        out.by_id.reserve(n);
+        std::vector<std::string> ids;
+        ids.reserve(n);
         const auto count = static_cast<long long>(n);
         for (RecordRun& run : runs) {
             const size_t first = out.games.size();
             for (const size_t k : run.without_added_ts)
                 run.games[k]->set("added_ts", mtime - (count - static_cast<long long>(first + k)));
-            for (size_t k = 0; k < run.games.size(); ++k)
-                out.by_id.try_emplace(std::move(run.ids[k]), run.games[k]);  // the first of an id
             std::move(run.games.begin(), run.games.end(), std::back_inserter(out.games));
             std::move(run.commands.begin(), run.commands.end(), std::back_inserter(out.commands));
+            std::move(run.ids.begin(), run.ids.end(), std::back_inserter(ids));
             run = RecordRun{};
+        }
+        // The id index (one insertion per record: the longest step left) on a thread of its
+        // own while the caller's work on the records runs here; they share nothing but the
+        // records' pointers.
+        auto index = [&out, &ids] {
+            out.by_id.reserve(ids.size());
+            for (size_t k = 0; k < ids.size(); ++k)
+                out.by_id.try_emplace(std::move(ids[k]), out.games[k]);  // the first of an id
+        };
+        if (alongside) {
+            std::exception_ptr failed;
+            std::thread indexer;
+            try {
+                indexer = std::thread([&] {
+                    try {
+                        index();
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                });
+            } catch (...) {
+                index();  // no thread: one after the other
+            }
+            try {
+                alongside(out.games);
+            } catch (...) {
+            }
+            if (indexer.joinable()) indexer.join();
+            if (failed) std::rethrow_exception(failed);
+        } else {
+            index();
         }
         return out;
     } catch (...) {

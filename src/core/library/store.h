@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,8 +38,11 @@ struct PreloadedLibrary {
 };
 // Reads and parses `db_file` as load_db does, the text in parts and the records in parallel;
 // none when the file is missing, cannot be read, is refused or changed while read: load_db
-// then does it all again and reports it. Logs nothing; any thread.
-std::optional<PreloadedLibrary> preload_library(const std::filesystem::path& db_file);
+// then does it all again and reports it. `alongside`, when given, is called with the finished
+// records (on the calling thread, while the id index is made): work that only reads them, such
+// as preparing the first view's order; what it throws is ignored. Logs nothing; any thread.
+std::optional<PreloadedLibrary> preload_library(const std::filesystem::path& db_file,
+                                               const std::function<void(const Games&)>& alongside = {});
 
 class LibraryStore {
 public:

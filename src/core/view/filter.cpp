@@ -453,6 +453,22 @@ struct LibraryOrder {
 std::mutex g_order_mutex;
 std::shared_ptr<const LibraryOrder> g_order;  // the last one made (guarded by g_order_mutex)
 
+// The library's order for `key` (made from `games`), kept for the passes that follow.
+std::shared_ptr<const LibraryOrder> make_order(const Games& games, const OrderKey& key) {
+    auto made = std::make_shared<LibraryOrder>();
+    made->key = key;
+    Collector all(key.mode);
+    for (const GamePtr& g : games) {
+        if (!g) continue;
+        const RecordSummary& s = g->summary();
+        all.keep(g, s, s.is_folder);
+    }
+    made->places = all.finish_places(games, key.desc, made->folders);
+    std::lock_guard lock(g_order_mutex);
+    g_order = made;
+    return made;
+}
+
 // The kept records in their sorted order: read from the library's order when one for this very
 // library is at hand (or worth making: the view holds a good part of a large library), else
 // sorted themselves. A stable sort of part of the records is that part of the stable sort of
@@ -470,18 +486,7 @@ Games ordered(const Games& games, Collector& kept, SortMode mode, bool desc, Pas
     }
     if (!order) {
         if (kept.size() * 4 < n) return kept.finish(desc, folder_count);
-        auto made = std::make_shared<LibraryOrder>();
-        made->key = key;
-        Collector all(mode);
-        for (const GamePtr& g : games) {
-            if (!g) continue;
-            const RecordSummary& s = g->summary();
-            all.keep(g, s, s.is_folder);
-        }
-        made->places = all.finish_places(games, desc, made->folders);
-        order = made;
-        std::lock_guard lock(g_order_mutex);
-        g_order = std::move(made);
+        order = make_order(games, key);
     }
     std::vector<char> marked(n, 0);
     for (const Kept& k : kept.kept()) marked[static_cast<size_t>(k.ptr - games.data())] = 1;
@@ -577,6 +582,17 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder o
 
     r.filtered = ordered(games, kept, mode, in.sort_desc, order, r.folder_count);
     return r;
+}
+
+void prepare_order(const Games& games, std::string_view sort_text, bool sort_desc) {
+    const size_t n = games.size();
+    if (n < kOrderFrom || n > UINT32_MAX) return;
+    const OrderKey key = order_key(games, sort_mode_from_text(sort_text), sort_desc);
+    {
+        std::lock_guard lock(g_order_mutex);
+        if (g_order && g_order->key == key) return;
+    }
+    (void)make_order(games, key);
 }
 
 void sort_games(Games& games, SortMode mode, bool sort_desc) {

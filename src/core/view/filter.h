@@ -104,6 +104,11 @@ enum class PassOrder { Auto, SortKept };
 // the fuzzy fall-back when the query matched nothing, the sorts and the chip counts.
 FilterResult filter_pass(const Games& games, const FilterInputs& inputs, PassOrder order = PassOrder::Auto);
 
+// Makes ahead the library's order that `Auto` passes with this sort read (the start-up does it
+// while the window is built); a pass over another library, or after any record changed, makes
+// its own. Only reads the records: any thread, while no record changes.
+void prepare_order(const Games& games, std::string_view sort_text, bool sort_desc);
+
 // The query of a search text: surrounding white space removed, lower-cased.
 std::string normalize_query(std::string_view search_text);
 

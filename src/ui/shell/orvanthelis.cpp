@@ -69,14 +69,6 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_library.save_in_background([this](std::function<void()> fn) {
         QMetaObject::invokeMethod(this, guard(std::move(fn)), Qt::QueuedConnection);
     });
-    {
-        std::optional<library::PreloadedLibrary> preloaded;
-        if (m_ctx.preloaded_library) preloaded = std::exchange(m_ctx.preloaded_library, nullptr)();
-        std::vector<std::string> commands;
-        if (preloaded) commands = std::move(preloaded->commands);
-        m_library.load(std::move(preloaded));
-        if (m_library.store().took_preloaded()) m_start_commands = std::move(commands);
-    }
     m_view = new LibraryView(m_library, this);
     // The window is the library's listener: refill the profiles when asked, then a filter pass.
     m_library.add_listener([this](const library::Change& change) {
@@ -84,9 +76,6 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
         if (change.profiles) refresh_profiles();
         apply_filters(change.animate);
     });
-    steps.mark("2. bibliothèque chargée");
-    if (m_library.store().load_failed())
-        QTimer::singleShot(0, this, guard([this] { _report_unreadable_library(); }));
     // 3. Title and size; below the minimum size some controls would no longer be usable.
     setWindowTitle(QStringLiteral("🎮 OrvanThelis — Launcher multi-plateformes"));
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
@@ -252,7 +241,19 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_btn_tutorial->raise();
     steps.mark("13. bouton du tutoriel");
 
-    // 14. Background again, profiles, first pass (one: the restored controls' own are held).
+    // 14. The library (read meanwhile on a thread of its own: the controls above need none of
+    // it), background again, profiles, first pass (one: the restored controls' own are held).
+    {
+        std::optional<library::PreloadedLibrary> preloaded;
+        if (m_ctx.preloaded_library) preloaded = std::exchange(m_ctx.preloaded_library, nullptr)();
+        std::vector<std::string> commands;
+        if (preloaded) commands = std::move(preloaded->commands);
+        m_library.load(std::move(preloaded));
+        if (m_library.store().took_preloaded()) m_start_commands = std::move(commands);
+    }
+    if (m_library.store().load_failed())
+        QTimer::singleShot(0, this, guard([this] { _report_unreadable_library(); }));
+    steps.mark("2. bibliothèque chargée");
     _place_background();
     m_holding_passes = true;
     refresh_profiles();
