@@ -302,8 +302,17 @@ TEST_F(StoreTest, ALargeLibraryPreloadedInPartsIsTheLoadedOneInEitherLayout) {
     for (const std::string* text : {&compact, &indented}) {
         write_text(p.db_file, *text);
         set_mtime(p.db_file, 1'700'000'000);
-        std::optional<PreloadedLibrary> pre = preload_library(p.db_file);
+        // What runs alongside the id index sees the finished records.
+        size_t seen = 0;
+        long long last_added = 0;
+        std::optional<PreloadedLibrary> pre = preload_library(p.db_file, [&](const Games& games) {
+            seen = games.size();
+            last_added = games.at(29999)->integer("added_ts");
+            throw std::runtime_error("ignored");
+        });
         ASSERT_TRUE(pre);
+        EXPECT_EQ(seen, 30000u);
+        EXPECT_EQ(last_added, 1'700'000'000 - 1);
         const Games plain = LibraryStore(p.db_file).load_db();
         expect_same_records(pre->games, plain);
         EXPECT_EQ(pre->games.at(29999)->integer("added_ts"), 1'700'000'000 - 1);

@@ -461,7 +461,8 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
 
 // The library's order kept from one pass to the next is the order of a fresh sort after any
 // change: a field set, a rename through the record's data, records swapped, removed or added
-// (no record changing), every sort in both directions, and passes with nothing changed between.
+// (no record changing), every sort in both directions, and passes with nothing changed between;
+// an order made ahead for the start-up is one of them.
 TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
     Games games;
     for (int i = 0; i < 5000; ++i) {
@@ -488,6 +489,8 @@ TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
     for (const std::string_view sort : sort_entries())
         for (const bool desc : {false, true})
             for (const auto& change : changes) {
+                // An order made ahead (for this sort or another) before the change.
+                if (step % 2) prepare_order(games, sort_entries()[static_cast<size_t>(step) % kSortEntryCount], step % 4 == 1);
                 change();
                 FilterInputs in;
                 in.sort_text = std::string(sort);
