@@ -1,6 +1,5 @@
 #include "core/library/backup.h"
 
-#include <zip.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "core/library/history.h"
 #include "core/library/store.h"
+#include "core/library/zip_library.h"
 #include "core/logging/log.h"
 #include "core/utils/files.h"
 
@@ -24,13 +24,17 @@ const log::Logger& logger() {
     return l;
 }
 
+const ZipLibrary& zl() {
+    return zip_library();
+}
+
 struct ZipClose {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { zl().zip_discard(z); }
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
 
 struct ZipFileClose {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { zl().zip_fclose(f); }
 };
 
 std::string zip_error_text(int code) {
@@ -43,16 +47,16 @@ std::string zip_error_text(int code) {
         default: break;
     }
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = std::string("archive zip illisible (") + zip_error_strerror(&e) + ")";
-    zip_error_fini(&e);
+    zl().zip_error_init_with_code(&e, code);
+    std::string text = std::string("archive zip illisible (") + zl().zip_error_strerror(&e) + ")";
+    zl().zip_error_fini(&e);
     return text;
 }
 
 std::string zip_error_text(zip_error_t* e) {
-    const int code = zip_error_code_zip(e);
+    const int code = zl().zip_error_code_zip(e);
     if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS) return zip_error_text(code);
-    return std::string("écriture de l'archive impossible (") + zip_error_strerror(e) + ")";
+    return std::string("écriture de l'archive impossible (") + zl().zip_error_strerror(e) + ")";
 }
 
 // A zip holding no member: the end-of-central-directory record alone.
@@ -81,20 +85,20 @@ ArchiveResult fail(ArchiveResult r, const std::string& what, std::string error) 
 // completely or holds more than it declares.
 std::optional<std::string> read_member(zip_t* za, zip_uint64_t index, zip_uint64_t size,
                                        const std::string& name, std::string& error) {
-    std::unique_ptr<zip_file_t, ZipFileClose> f(zip_fopen_index(za, index, 0));
+    std::unique_ptr<zip_file_t, ZipFileClose> f(zl().zip_fopen_index(za, index, 0));
     if (!f) {
-        error = "membre " + name + " illisible (" + zip_error_text(zip_get_error(za)) + ")";
+        error = "membre " + name + " illisible (" + zip_error_text(zl().zip_get_error(za)) + ")";
         return std::nullopt;
     }
     std::string out(static_cast<size_t>(size), '\0');
     size_t got = 0;
     while (got < out.size()) {
-        const zip_int64_t n = zip_fread(f.get(), out.data() + got, out.size() - got);
+        const zip_int64_t n = zl().zip_fread(f.get(), out.data() + got, out.size() - got);
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
     char extra;
-    if (got != out.size() || zip_fread(f.get(), &extra, 1) != 0) {
+    if (got != out.size() || zl().zip_fread(f.get(), &extra, 1) != 0) {
         error = "membre " + name + " tronqué ou corrompu";
         return std::nullopt;
     }
@@ -137,30 +141,31 @@ ArchiveResult backup_to_zip(const paths::AppPaths& paths, const fs::path& zip_fi
         if (!w) return fail(r, what, w.reason() + " : " + w.error);
         return r;
     }
+    if (!zl().ok) return fail(r, what, zl().error);
     int code = 0;
     // libzip takes its file names in UTF-8 on every system.
-    ZipPtr za(zip_open(paths::to_utf8(zip_file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    ZipPtr za(zl().zip_open(paths::to_utf8(zip_file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!za) return fail(r, what, zip_error_text(code));
     auto add = [&](const fs::path& file, const std::string& name) -> bool {
-        zip_source_t* src = zip_source_file(za.get(), paths::to_utf8(file).c_str(), 0, -1);
+        zip_source_t* src = zl().zip_source_file(za.get(), paths::to_utf8(file).c_str(), 0, -1);
         if (!src) return false;
-        const zip_int64_t idx = zip_file_add(za.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t idx = zl().zip_file_add(za.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
-            zip_source_free(src);
+            zl().zip_source_free(src);
             return false;
         }
-        return zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0;
+        return zl().zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0;
     };
     if (have_db) {
-        if (!add(paths.db_file, "games.json")) return fail(r, what, zip_error_text(zip_get_error(za.get())));
+        if (!add(paths.db_file, "games.json")) return fail(r, what, zip_error_text(zl().zip_get_error(za.get())));
         r.library = true;
     }
     for (const fs::path& t : thumbs) {
         if (!add(t, "cache/" + paths::to_utf8(t.filename())))
-            return fail(r, what, zip_error_text(zip_get_error(za.get())));
+            return fail(r, what, zip_error_text(zl().zip_get_error(za.get())));
         ++r.thumbnails;
     }
-    if (zip_close(za.get()) != 0) return fail(r, what, zip_error_text(zip_get_error(za.get())));
+    if (zl().zip_close(za.get()) != 0) return fail(r, what, zip_error_text(zl().zip_get_error(za.get())));
     za.release();
     logger().info("Sauvegarde écrite : {} ({} vignettes)", paths::to_utf8(zip_file), r.thumbnails);
     return r;
@@ -169,20 +174,21 @@ ArchiveResult backup_to_zip(const paths::AppPaths& paths, const fs::path& zip_fi
 ArchiveResult restore_from_zip(const paths::AppPaths& paths, const fs::path& zip_file) {
     ArchiveResult r;
     const std::string what = "Échec de la restauration depuis " + paths::to_utf8(zip_file);
+    if (!zl().ok) return fail(r, what, zl().error);
     int code = 0;
-    ZipPtr za(zip_open(paths::to_utf8(zip_file).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    ZipPtr za(zl().zip_open(paths::to_utf8(zip_file).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!za) return fail(r, what, zip_error_text(code));
 
     // Everything is read and checked before anything is written.
     std::optional<std::string> library;
     std::vector<std::pair<std::string, std::string>> thumbs;  // leaf, bytes
     std::uint64_t total = 0;
-    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    const zip_int64_t n = zl().zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            return fail(r, what, zip_error_text(zip_get_error(za.get())));
+        zl().zip_stat_init(&st);
+        if (zl().zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return fail(r, what, zip_error_text(zl().zip_get_error(za.get())));
         const std::string name = st.name;
         const bool is_library = name == "games.json" && !library;
         const std::string leaf = is_library ? std::string() : thumbnail_member_leaf(name);
