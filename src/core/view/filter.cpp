@@ -152,6 +152,7 @@ public:
     explicit Collector(SortMode mode) : m_mode(mode) {}
 
     bool empty() const { return m_kept.empty(); }
+    void reserve(size_t n) { m_kept.reserve(n); }
     size_t size() const { return m_kept.size(); }
     const std::vector<Kept>& kept() const { return m_kept; }
 
@@ -457,12 +458,23 @@ std::shared_ptr<const LibraryOrder> g_order;  // the last one made (guarded by g
 std::shared_ptr<const LibraryOrder> make_order(const Games& games, const OrderKey& key) {
     auto made = std::make_shared<LibraryOrder>();
     made->key = key;
+    refresh_summaries(games);
+    // Every record's keys gathered in runs side by side, joined in order.
+    const size_t runs = run_count(games.size());
+    std::deque<Collector> parts;
+    for (size_t k = 0; k < runs; ++k) parts.emplace_back(key.mode);
+    parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+        parts[run].reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) {
+            const GamePtr& g = games[i];
+            if (!g) continue;
+            const RecordSummary& s = g->summary();
+            parts[run].keep(g, s, s.is_folder);
+        }
+    });
     Collector all(key.mode);
-    for (const GamePtr& g : games) {
-        if (!g) continue;
-        const RecordSummary& s = g->summary();
-        all.keep(g, s, s.is_folder);
-    }
+    all.reserve(games.size());
+    for (const Collector& part : parts) all.absorb(part);
     made->places = all.finish_places(games, key.desc, made->folders);
     std::lock_guard lock(g_order_mutex);
     g_order = made;
@@ -490,15 +502,33 @@ Games ordered(const Games& games, Collector& kept, SortMode mode, bool desc, Pas
     }
     std::vector<char> marked(n, 0);
     for (const Kept& k : kept.kept()) marked[static_cast<size_t>(k.ptr - games.data())] = 1;
-    Games out;
-    out.reserve(kept.size());
+    // The kept records in the order's sequence, written in runs side by side: each run counts
+    // its own first, so that every run knows where its records go (copying a record's pointer
+    // touches the record: the copies are the long part).
+    const std::vector<std::uint32_t>& places = order->places;
+    const size_t runs = run_count(places.size());
+    const size_t per = (places.size() + runs - 1) / runs;
+    std::vector<size_t> starts(runs + 1, 0);
     folder_count = 0;
-    for (size_t pos = 0; pos < order->places.size(); ++pos) {
-        const std::uint32_t i = order->places[pos];
-        if (!marked[i]) continue;
-        out.push_back(games[i]);
-        if (pos < order->folders) ++folder_count;
-    }
+    for (size_t pos = 0; pos < order->folders; ++pos) folder_count += marked[places[pos]] ? 1 : 0;
+    parallel::for_parts(runs, runs, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            size_t c = 0;
+            for (size_t pos = r * per; pos < std::min(places.size(), (r + 1) * per); ++pos) c += marked[places[pos]] ? 1 : 0;
+            starts[r + 1] = c;
+        }
+    });
+    for (size_t r = 0; r < runs; ++r) starts[r + 1] += starts[r];
+    Games out(starts[runs]);
+    parallel::for_parts(runs, runs, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            size_t at = starts[r];
+            for (size_t pos = r * per; pos < std::min(places.size(), (r + 1) * per); ++pos) {
+                const std::uint32_t i = places[pos];
+                if (marked[i]) out[at++] = games[i];
+            }
+        }
+    });
     return out;
 }
 
@@ -523,8 +553,12 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder o
         for (size_t k = 0; k < runs; ++k) parts.emplace_back(mode);
         std::vector<ChipCounts> counts(runs);
         parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+            parts[run].reserve(end - begin);  // only what is kept is ever touched
             select_range(games, begin, end, in, query, folder, parts[run], counts[run]);
         });
+        size_t total = 0;
+        for (const Collector& part : parts) total += part.size();
+        kept.reserve(total);
         for (size_t k = 0; k < runs; ++k) {
             kept.absorb(parts[k]);
             add_counts(r.counts, counts[k]);
@@ -605,13 +639,26 @@ void sort_games(Games& games, SortMode mode, bool sort_desc) {
 }
 
 std::vector<std::string> profile_names(const Games& games) {
+    refresh_summaries(games);
+    // In runs side by side for a large library (reading every record is the long part), joined.
+    const size_t runs = run_count(games.size());
+    std::vector<std::set<std::string, std::less<>>> found(runs);
+    parallel::for_parts(games.size(), runs, [&](size_t run, size_t begin, size_t end) {
+        std::set<std::string, std::less<>>& names = found[run];
+        std::string last;  // most records share their neighbour's profile
+        bool have_last = false;
+        for (size_t i = begin; i < end; ++i) {
+            if (!games[i]) continue;
+            std::string_view p = games[i]->summary().profile();  // no copy for a name already listed
+            if (p.empty()) p = kAllProfile;
+            if (have_last && p == last) continue;
+            if (!names.contains(p)) names.emplace(p);
+            last.assign(p);
+            have_last = true;
+        }
+    });
     std::set<std::string, std::less<>> names{std::string(kAllProfile)};
-    for (const GamePtr& g : games) {
-        if (!g) continue;
-        std::string_view p = g->summary().profile();  // no copy for a name already listed
-        if (p.empty()) p = kAllProfile;
-        if (!names.contains(p)) names.emplace(p);
-    }
+    for (auto& part : found) names.merge(part);
     return {names.begin(), names.end()};
 }
 

@@ -472,24 +472,26 @@ void LayoutController::_bind_autosave_everywhere() {
         QStringList done = o->property(kBoundProperty).toStringList();
         const int before = static_cast<int>(done.size());
         const QMetaObject* mo = o->metaObject();
-        for (const QByteArray& name : names) {
+        // One walk over the object's methods: for each name, its first overload (the one with
+        // every argument) is the one bound.
+        QList<QByteArray> tried;
+        for (int i = 0; i < mo->methodCount() && tried.size() < names.size(); ++i) {
+            const QMetaMethod m = mo->method(i);
+            if (m.methodType() != QMetaMethod::Signal) continue;
+            const QByteArray name = m.name();
+            if (!names.contains(name) || tried.contains(name)) continue;
+            tried.push_back(name);
             const QString qname = QString::fromLatin1(name);
             if (done.contains(qname)) continue;
-            // The first overload of the name (the one with every argument).
-            for (int i = 0; i < mo->methodCount(); ++i) {
-                const QMetaMethod m = mo->method(i);
-                if (m.methodType() != QMetaMethod::Signal || m.name() != name) continue;
-                auto* item_view = qobject_cast<QAbstractItemView*>(o);
-                if (item_view && item_view->model() && is_item_change_signal(name)) {
-                    connect(item_view->model(), &QAbstractItemModel::dataChanged, this,
-                            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                                if (!icon_only_change(roles)) _on_bound_change();
-                            });
-                    done.push_back(qname);
-                } else if (connect(o, m, this, slot)) {
-                    done.push_back(qname);
-                }
-                break;
+            auto* item_view = qobject_cast<QAbstractItemView*>(o);
+            if (item_view && item_view->model() && is_item_change_signal(name)) {
+                connect(item_view->model(), &QAbstractItemModel::dataChanged, this,
+                        [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                            if (!icon_only_change(roles)) _on_bound_change();
+                        });
+                done.push_back(qname);
+            } else if (connect(o, m, this, slot)) {
+                done.push_back(qname);
             }
         }
         if (done.size() != before) o->setProperty(kBoundProperty, done);

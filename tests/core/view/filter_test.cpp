@@ -465,7 +465,8 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
 // an order made ahead for the start-up is one of them.
 TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
     Games games;
-    for (int i = 0; i < 5000; ++i) {
+    // Large enough for the order to be made and read in runs side by side.
+    for (int i = 0; i < 24000; ++i) {
         if (i % 701 == 0) {
             games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
             continue;
