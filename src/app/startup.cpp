@@ -98,18 +98,25 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     const paths::AppPaths app_paths = paths::resolve_paths(os);
     // 4. Language: no application object yet, so nothing is installed (done again at 13).
     QString language;
-    std::string sort_text;
-    bool sort_desc = false;
+    view::FilterInputs first_view;
     {
         prefs::PrefsStore store(app_paths.prefs_file);
         language = QString::fromStdString(store.get_string("language", "system"));
         (void)services::apply_language(language);
-        // The sort the window restores: the preload makes the library's order for it.
+        // The view the window restores: the preload makes the library's order for its sort and
+        // its first pass (the window passes again when it restores anything else).
         try {
             const json::Json p = store._load_prefs();
-            if (const auto it = p.find("sort_mode"); it != p.end() && it->is_string())
-                sort_text = it->get<std::string>();
-            if (const auto it = p.find("sort_desc"); it != p.end() && it->is_boolean()) sort_desc = it->get<bool>();
+            const auto text = [&](const char* key, std::string& out) {
+                if (const auto it = p.find(key); it != p.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                    out = it->get<std::string>();
+            };
+            text("sort_mode", first_view.sort_text);
+            text("search", first_view.search);
+            text("profile", first_view.profile);
+            text("chip_filter", first_view.chip);
+            if (const auto it = p.find("sort_desc"); it != p.end() && it->is_boolean())
+                first_view.sort_desc = it->get<bool>();
         } catch (...) {
         }
     }
@@ -120,9 +127,10 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     if (!hooks.make_window) {
         try {
             preload = std::make_shared<std::future<std::optional<library::PreloadedLibrary>>>(
-                std::async(std::launch::async, [file = app_paths.db_file, sort_text, sort_desc] {
+                std::async(std::launch::async, [file = app_paths.db_file, first_view] {
                     return library::preload_library(file, [&](const library::Games& games) {
-                        view::prepare_order(games, sort_text.empty() ? view::kDefaultSortEntry : sort_text, sort_desc);
+                        view::prepare_order(games, first_view.sort_text, first_view.sort_desc);
+                        view::prepare_pass(games, first_view);
                     });
                 }));
         } catch (...) {

@@ -532,9 +532,44 @@ Games ordered(const Games& games, Collector& kept, SortMode mode, bool desc, Pas
     return out;
 }
 
+// A pass made ahead, with what it was made from.
+struct PreparedPass {
+    OrderKey key;
+    FilterInputs inputs;
+    FilterResult result;
+};
+std::unique_ptr<PreparedPass> g_prepared;  // guarded by g_order_mutex
+
+FilterResult pass_now(const Games& games, const FilterInputs& in, PassOrder order);
+
 }  // namespace
 
 FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder order) {
+    if (order == PassOrder::Auto) {
+        std::unique_ptr<PreparedPass> prepared;
+        {
+            std::lock_guard lock(g_order_mutex);
+            prepared = std::move(g_prepared);  // once: any pass after this one passes itself
+        }
+        if (prepared && prepared->inputs == in &&
+            prepared->key == order_key(games, sort_mode_from_text(in.sort_text), in.sort_desc))
+            return std::move(prepared->result);
+    }
+    return pass_now(games, in, order);
+}
+
+void prepare_pass(const Games& games, const FilterInputs& inputs) {
+    auto made = std::make_unique<PreparedPass>();
+    made->inputs = inputs;
+    made->result = pass_now(games, inputs, PassOrder::Auto);
+    made->key = order_key(games, sort_mode_from_text(inputs.sort_text), inputs.sort_desc);
+    std::lock_guard lock(g_order_mutex);
+    g_prepared = std::move(made);
+}
+
+namespace {
+
+FilterResult pass_now(const Games& games, const FilterInputs& in, PassOrder order) {
     FilterResult r;
     const SearchQuery query(in.search);
     r.query = query.text();
@@ -617,6 +652,8 @@ FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder o
     r.filtered = ordered(games, kept, mode, in.sort_desc, order, r.folder_count);
     return r;
 }
+
+}  // namespace
 
 void prepare_order(const Games& games, std::string_view sort_text, bool sort_desc) {
     const size_t n = games.size();

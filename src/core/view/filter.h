@@ -82,6 +82,7 @@ struct FilterInputs {
     std::string sort_text{kDefaultSortEntry};  // the sort selector's text
     bool sort_desc = false;                    // direction button "↓"
     std::optional<std::string> folder;         // `_cur_folder`: none at the library root
+    bool operator==(const FilterInputs&) const = default;
 };
 
 struct FilterResult {
@@ -108,6 +109,12 @@ FilterResult filter_pass(const Games& games, const FilterInputs& inputs, PassOrd
 // while the window is built); a pass over another library, or after any record changed, makes
 // its own. Only reads the records: any thread, while no record changes.
 void prepare_order(const Games& games, std::string_view sort_text, bool sort_desc);
+
+// Makes ahead the pass with these inputs over this library (the start-up does it with the inputs
+// the window restores, while the window is built): the next `Auto` pass with the very same
+// inputs over the same, unchanged library takes its result instead of passing again; any other
+// pass leaves it. Only reads the records: any thread, while no record changes.
+void prepare_pass(const Games& games, const FilterInputs& inputs);
 
 // The query of a search text: surrounding white space removed, lower-cased.
 std::string normalize_query(std::string_view search_text);

@@ -505,6 +505,45 @@ TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
             }
 }
 
+// A pass made ahead is the pass that follows only for the very same inputs over the same,
+// unchanged library: other inputs, a changed record or another vector pass afresh.
+TEST(FilterPassLarge, APassMadeAheadIsTakenOnlyForTheSameInputsAndLibrary) {
+    Games games;
+    for (int i = 0; i < 24000; ++i) {
+        if (i % 501 == 0) {
+            games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
+            continue;
+        }
+        games.push_back(rec("g" + std::to_string(i), "Jeu " + std::to_string(i % 89), i % 3 ? "Steam" : "GOG",
+                            {{"play_count", i % 5}, {"favorite", i % 4 == 0}}));
+    }
+    FilterInputs first;
+    first.sort_text = "Plus joués";
+    FilterInputs other = first;
+    other.search = "jeu 1";
+    const auto same = [](const FilterResult& a, const FilterResult& b) {
+        EXPECT_EQ(ids(a.filtered), ids(b.filtered));
+        EXPECT_EQ(a.folder_count, b.folder_count);
+        EXPECT_EQ(a.counts.by_chip, b.counts.by_chip);
+        EXPECT_EQ(a.query, b.query);
+    };
+    const std::function<void()> between[] = {
+        [] {},
+        [&] { games[17]->set("play_count", 99); },
+        [&] { std::swap(games[3], games[4]); },
+    };
+    for (const auto& change : between)
+        for (const FilterInputs* asked : {&first, &other}) {
+            prepare_pass(games, first);
+            change();
+            same(filter_pass(games, *asked), filter_pass(games, *asked, PassOrder::SortKept));
+        }
+    // The same records in another vector.
+    prepare_pass(games, first);
+    const Games copy = games;
+    same(filter_pass(copy, first), filter_pass(copy, first, PassOrder::SortKept));
+}
+
 TEST(FilterTables, ProfilesSortByCodePoint) {
     const Games games = {
         rec("a", "A", "Steam", {{"profile", "kids"}}),   rec("b", "B", "Steam", {{"profile", ""}}),
