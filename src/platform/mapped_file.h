@@ -33,6 +33,9 @@ public:
     bool mapped() const { return m_slot >= 0; }
 
 private:
+    // The bytes read into memory instead (false, with `m_error`, when they cannot be).
+    bool read_copy(const std::filesystem::path& path);
+
     const char* m_data = "";
     std::size_t m_size = 0;
     bool m_ok = false;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 namespace orvan::platform {
@@ -127,20 +126,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     // Not mappable (empty, a pipe, a special file) or no guard: the bytes read into memory.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        m_error = "impossible d'ouvrir " + path.string();
-        return;
-    }
-    m_copy.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        m_error = "erreur de lecture de " + path.string();
-        m_copy.clear();
-        return;
-    }
-    m_data = m_copy.data();
-    m_size = m_copy.size();
-    m_ok = true;
+    (void)read_copy(path);
 }
 
 MappedFile::~MappedFile() {

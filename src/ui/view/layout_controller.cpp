@@ -19,6 +19,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/logging/log.h"
 #include "core/utils/prefs.h"
@@ -475,25 +476,28 @@ void LayoutController::_bind_autosave_everywhere() {
         // One walk over the object's methods: for each name, its first overload (the one with
         // every argument) is the one bound.
         QList<QByteArray> tried;
+        std::vector<bool> bound(static_cast<size_t>(names.size()), false);
         for (int i = 0; i < mo->methodCount() && tried.size() < names.size(); ++i) {
             const QMetaMethod m = mo->method(i);
             if (m.methodType() != QMetaMethod::Signal) continue;
             const QByteArray name = m.name();
-            if (!names.contains(name) || tried.contains(name)) continue;
+            const qsizetype which = names.indexOf(name);
+            if (which < 0 || tried.contains(name)) continue;
             tried.push_back(name);
-            const QString qname = QString::fromLatin1(name);
-            if (done.contains(qname)) continue;
+            if (done.contains(QString::fromLatin1(name))) continue;
             auto* item_view = qobject_cast<QAbstractItemView*>(o);
             if (item_view && item_view->model() && is_item_change_signal(name)) {
                 connect(item_view->model(), &QAbstractItemModel::dataChanged, this,
                         [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                             if (!icon_only_change(roles)) _on_bound_change();
                         });
-                done.push_back(qname);
+                bound[static_cast<size_t>(which)] = true;
             } else if (connect(o, m, this, slot)) {
-                done.push_back(qname);
+                bound[static_cast<size_t>(which)] = true;
             }
         }
+        for (qsizetype k = 0; k < names.size(); ++k)  // listed in the names' order
+            if (bound[static_cast<size_t>(k)]) done.push_back(QString::fromLatin1(names[k]));
         if (done.size() != before) o->setProperty(kBoundProperty, done);
     };
     for (QWidget* w : m_w.window->findChildren<QWidget*>()) bind(w, widget_signals);
