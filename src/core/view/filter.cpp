@@ -545,7 +545,9 @@ FilterResult pass_now(const Games& games, const FilterInputs& in, PassOrder orde
 }  // namespace
 
 FilterResult filter_pass(const Games& games, const FilterInputs& in, PassOrder order) {
-    if (order == PassOrder::Auto) {
+    // A pass over an empty library (the window's controls before the library is taken) leaves
+    // a pass made ahead where it is.
+    if (order == PassOrder::Auto && !games.empty()) {
         std::unique_ptr<PreparedPass> prepared;
         {
             std::lock_guard lock(g_order_mutex);

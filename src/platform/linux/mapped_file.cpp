@@ -29,6 +29,7 @@ struct GuardedRange {
 GuardedRange g_ranges[kSlots];
 struct sigaction g_previous {};
 std::mutex g_install_mutex;
+std::uintptr_t g_page = 4096;  // set before the handler is installed (no sysconf inside it)
 
 void chain(int sig, siginfo_t* info, void* context) {
     if (g_previous.sa_flags & SA_SIGINFO) {
@@ -55,9 +56,8 @@ void on_bus_error(int sig, siginfo_t* info, void* context) {
         const std::uintptr_t b = r.begin.load(std::memory_order_acquire);
         const std::uintptr_t e = r.end.load(std::memory_order_acquire);
         if (b == 0 || at < b || at >= e) continue;
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        void* start = reinterpret_cast<void*>(at & ~(page - 1));
-        if (::mmap(start, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+        void* start = reinterpret_cast<void*>(at & ~(g_page - 1));
+        if (::mmap(start, g_page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
             break;  // no zero page: a fault like any other
         r.damaged.store(true, std::memory_order_release);
         return;
@@ -71,6 +71,7 @@ bool ensure_handler() {
     struct sigaction current {};
     if (sigaction(SIGBUS, nullptr, &current) != 0) return false;
     if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &on_bus_error) return true;
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0) g_page = static_cast<std::uintptr_t>(page);
     struct sigaction ours {};
     ours.sa_sigaction = &on_bus_error;
     ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
