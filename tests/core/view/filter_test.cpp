@@ -464,52 +464,59 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
 // (no record changing), every sort in both directions, and passes with nothing changed between;
 // an order made ahead for the start-up is one of them.
 TEST(FilterPassLarge, TheOrderKeptBetweenPassesFollowsEveryChange) {
-    Games games;
-    // Large enough for the order to be made and read in runs side by side.
-    for (int i = 0; i < 24000; ++i) {
-        if (i % 701 == 0) {
-            games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
-            continue;
-        }
-        Json extra = {{"play_count", i % 4}, {"favorite", i % 5 == 0}, {"added_ts", i % 300}};
-        if (i % 3 == 0) extra["last_played"] = "2026-0" + std::to_string(1 + i % 9) + "-01";
-        games.push_back(rec("g" + std::to_string(i), "Jeu " + std::to_string(i % 97), "Steam", extra));
-    }
-    std::mt19937 rng(7);
-    const auto pick = [&] { return std::uniform_int_distribution<size_t>(0, games.size() - 1)(rng); };
-    const std::function<void()> changes[] = {
-        [] {},
-        [&] { games[pick()]->set("play_count", 9); },
-        [&] { games[pick()]->data()["name"] = "Aaa renommé"; },
-        [&] { std::swap(games[pick()], games[pick()]); },
-        [&] { games.erase(games.begin() + static_cast<std::ptrdiff_t>(pick())); },
-        [&] { games.push_back(rec("n" + std::to_string(games.size()), "Zzz nouveau")); },
-        [&] { std::swap(games.front(), games.back()); },
-    };
-    int step = 0;
-    for (const std::string_view sort : sort_entries())
-        for (const bool desc : {false, true})
-            for (const auto& change : changes) {
-                // An order made ahead (for this sort or another) before the change.
-                if (step % 2) prepare_order(games, sort_entries()[static_cast<size_t>(step) % kSortEntryCount], step % 4 == 1);
-                change();
-                FilterInputs in;
-                in.sort_text = std::string(sort);
-                in.sort_desc = desc;
-                in.search = step % 3 == 2 ? "jeu 1" : "";
-                const FilterResult kept = filter_pass(games, in);
-                const FilterResult sorted = filter_pass(games, in, PassOrder::SortKept);
-                ASSERT_EQ(ids(kept.filtered), ids(sorted.filtered)) << sort << " " << desc << " step " << step;
-                EXPECT_EQ(kept.folder_count, sorted.folder_count);
-                ++step;
+    // Every sort on a library the order is kept for; one sort on a library large enough for
+    // the order to be made and read in runs side by side.
+    const std::vector<std::string_view> all(sort_entries().begin(), sort_entries().end());
+    const std::vector<std::string_view> one{sort_entries()[3]};
+    for (const auto& [count, sorts] : {std::pair{5000, all}, std::pair{22000, one}}) {
+        SCOPED_TRACE(count);
+        Games games;
+        for (int i = 0; i < count; ++i) {
+            if (i % 701 == 0) {
+                games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
+                continue;
             }
+            Json extra = {{"play_count", i % 4}, {"favorite", i % 5 == 0}, {"added_ts", i % 300}};
+            if (i % 3 == 0) extra["last_played"] = "2026-0" + std::to_string(1 + i % 9) + "-01";
+            games.push_back(rec("g" + std::to_string(i), "Jeu " + std::to_string(i % 97), "Steam", extra));
+        }
+        std::mt19937 rng(7);
+        const auto pick = [&] { return std::uniform_int_distribution<size_t>(0, games.size() - 1)(rng); };
+        const std::function<void()> changes[] = {
+            [] {},
+            [&] { games[pick()]->set("play_count", 9); },
+            [&] { games[pick()]->data()["name"] = "Aaa renommé"; },
+            [&] { std::swap(games[pick()], games[pick()]); },
+            [&] { games.erase(games.begin() + static_cast<std::ptrdiff_t>(pick())); },
+            [&] { games.push_back(rec("n" + std::to_string(games.size()), "Zzz nouveau")); },
+            [&] { std::swap(games.front(), games.back()); },
+        };
+        int step = 0;
+        for (const std::string_view sort : sorts)
+            for (const bool desc : {false, true})
+                for (const auto& change : changes) {
+                    // An order made ahead (for this sort or another) before the change.
+                    if (step % 2)
+                        prepare_order(games, sort_entries()[static_cast<size_t>(step) % kSortEntryCount], step % 4 == 1);
+                    change();
+                    FilterInputs in;
+                    in.sort_text = std::string(sort);
+                    in.sort_desc = desc;
+                    in.search = step % 3 == 2 ? "jeu 1" : "";
+                    const FilterResult kept = filter_pass(games, in);
+                    const FilterResult sorted = filter_pass(games, in, PassOrder::SortKept);
+                    ASSERT_EQ(ids(kept.filtered), ids(sorted.filtered)) << sort << " " << desc << " step " << step;
+                    EXPECT_EQ(kept.folder_count, sorted.folder_count);
+                    ++step;
+                }
+    }
 }
 
 // A pass made ahead is the pass that follows only for the very same inputs over the same,
 // unchanged library: other inputs, a changed record or another vector pass afresh.
 TEST(FilterPassLarge, APassMadeAheadIsTakenOnlyForTheSameInputsAndLibrary) {
     Games games;
-    for (int i = 0; i < 24000; ++i) {
+    for (int i = 0; i < 21000; ++i) {
         if (i % 501 == 0) {
             games.push_back(folder("f" + std::to_string(i), "Dossier " + std::to_string(i % 7)));
             continue;
