@@ -464,7 +464,11 @@ int keys(BenchApp& app, const std::string& mode, const std::string& arg) {
         refilter(QString());
     }
     int changes = 0;
-    QObject::connect(field, &QLineEdit::textChanged, [&changes] { ++changes; });
+    double changed_at = -1;  // when the text last changed, taken in the change itself
+    QObject::connect(field, &QLineEdit::textChanged, [&] {
+        ++changes;
+        changed_at = ms_since(app.clock);
+    });
     app.clock.start();
     window->show();
     window->activateWindow();
@@ -493,11 +497,9 @@ int keys(BenchApp& app, const std::string& mode, const std::string& arg) {
         XTestFakeKeyEvent(dpy, code, True, CurrentTime);
         XTestFakeKeyEvent(dpy, code, False, CurrentTime);
         XFlush(dpy);
-        double changed_at = -1;
-        const bool ok = spin_until([&] {
-            if (changed_at < 0 && changes > before) changed_at = ms_since(app.clock);
-            return changed_at >= 0 && app.last_paint_end > changed_at;
-        }, 5000);
+        // The change and the paint that follows it may both happen inside one turn of the wait:
+        // the change's own time is compared, not the time the wait saw it.
+        const bool ok = spin_until([&] { return changes > before && app.last_paint_end > changed_at; }, 5000);
         if (ok)
             lat.push_back(app.last_paint_end - sent);
         else
