@@ -100,13 +100,18 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     QString language;
     view::FilterInputs first_view;
     {
-        prefs::PrefsStore store(app_paths.prefs_file);
-        language = QString::fromStdString(store.get_string("language", "system"));
-        (void)services::apply_language(language);
-        // The view the window restores: the preload makes the library's order for its sort and
-        // its first pass (the window passes again when it restores anything else).
+        // One read of the preferences: the language, and the view the window restores (the
+        // preload makes the library's order for its sort and its first pass; the window passes
+        // again when it restores anything else).
+        json::Json p = json::Json::object();
         try {
-            const json::Json p = store._load_prefs();
+            p = prefs::PrefsStore(app_paths.prefs_file)._load_prefs();
+        } catch (...) {
+        }
+        const auto lang = p.find("language");
+        language = QString::fromStdString(lang != p.end() && lang->is_string() ? lang->get<std::string>() : "system");
+        (void)services::apply_language(language);
+        try {
             const auto text = [&](const char* key, std::string& out) {
                 if (const auto it = p.find(key); it != p.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
                     out = it->get<std::string>();

@@ -62,7 +62,8 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     m_after_first_frame = new AfterFirstFrame(this);
-    // 2. The library and the view state; an unreadable file is said once, over the shown window.
+    // 2. The library's save handlers and the view state (the library itself is taken at 14, once
+    // the controls exist; an unreadable file is said once, over the shown window).
     m_library.set_save_failed_handler([this](const library::SaveResult& r) { _report_save_failure(r); });
     // Saves are written by the library's writer thread; their failures come back through the
     // event loop. The writer ends with the library, before this object's queue goes.
