@@ -118,8 +118,10 @@ void refresh_summaries(const Games& games) {
 struct Kept {
     const GamePtr* ptr = nullptr;
     bool folder = false;
-    long long num = 0;      // the mode's number (see Collector::keep)
-    std::string_view text;  // the name's sort key, or `last_played` for "Derniers joués"
+    bool has_prefix = false;  // `prefix` read already (see Collector::keep_with_prefix)
+    long long num = 0;        // the mode's number (see Collector::keep)
+    std::string_view text;    // the name's sort key, or `last_played` for "Derniers joués"
+    std::uint64_t prefix[2] = {0, 0};
 };
 
 // The sort keys of one record, compact so that most comparisons stay inside the array: a number,
@@ -187,6 +189,17 @@ public:
         m_kept.push_back(k);
     }
 
+    // As `keep`, with the first bytes of the sort text read now: a whole library about to be
+    // sorted is kept in runs side by side, and reading each record's text there (one cache miss
+    // each in a large library) spares the sort's single thread from it.
+    void keep_with_prefix(const GamePtr& g, const RecordSummary& s, bool folder) {
+        keep(g, s, folder);
+        Kept& k = m_kept.back();
+        k.prefix[0] = prefix_of(k.text, 0);
+        k.prefix[1] = prefix_of(k.text, 8);
+        k.has_prefix = true;
+    }
+
     // Takes the kept records of `other`, after this one's.
     void absorb(const Collector& other) {
         m_kept.insert(m_kept.end(), other.m_kept.begin(), other.m_kept.end());
@@ -224,8 +237,8 @@ private:
             e.kept = &k;
             e.text = k.text;
             e.num = k.num;
-            e.prefix[0] = prefix_of(e.text, 0);
-            e.prefix[1] = prefix_of(e.text, 8);
+            e.prefix[0] = k.has_prefix ? k.prefix[0] : prefix_of(e.text, 0);
+            e.prefix[1] = k.has_prefix ? k.prefix[1] : prefix_of(e.text, 8);
             (k.folder ? folders : games).push_back(e);
         }
         sort_entries(folders, false, sort_desc);
@@ -469,7 +482,7 @@ std::shared_ptr<const LibraryOrder> make_order(const Games& games, const OrderKe
             const GamePtr& g = games[i];
             if (!g) continue;
             const RecordSummary& s = g->summary();
-            parts[run].keep(g, s, s.is_folder);
+            parts[run].keep_with_prefix(g, s, s.is_folder);
         }
     });
     Collector all(key.mode);
