@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -119,8 +120,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     }
     _place_background();
     steps.mark("5. image de fond");
-    // 6. Theme.
-    apply_theme(QStringLiteral("Thelis"));
+    // 6. Theme: the saved one, which the layout restore selects at step 14 (applied once here,
+    // before the controls exist, instead of once more over all of them then).
+    QString theme = QStringLiteral("Thelis");
+    try {
+        theme = LayoutController::saved_theme(m_prefs._load_prefs());
+    } catch (...) {
+    }
+    apply_theme(theme);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -131,6 +138,10 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // 7. Top bar.
     build_top_bar();
     root->addWidget(m_top);
+    {
+        const QSignalBlocker quiet(m_top);  // applied above; nothing changed to save
+        m_top->select_text(TopBar::Selector::Theme, theme);
+    }
 
     // The scan state, its overlay and the scan controls.
     m_scan = std::make_unique<ScanController>(this, prompts());
@@ -214,6 +225,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     centre->setContentsMargins(kCentreMargin, kCentreMargin, kCentreMargin, kCentreMargin);
     centre->setSpacing(12);
     try {
+        m_layout->set_theme_at_start(theme);
         m_layout->apply_display_prefs();
     } catch (const std::exception& e) {
         logger().warning("Préférences d'affichage non appliquées: {}", e.what());

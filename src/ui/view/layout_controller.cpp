@@ -24,6 +24,7 @@
 #include "core/logging/log.h"
 #include "core/utils/prefs.h"
 #include "ui/prompts.h"
+#include "ui/effects/themes.h"
 #include "ui/shell/side_bar.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/orvan_application.h"
@@ -172,9 +173,11 @@ void LayoutController::apply_display_prefs() {
     step("topbar_groups", [&] { _apply_group_separators(bool_pref(p, "topbar_groups", false)); });
     step("ui_scale_percent", [&] { apply_ui_scale(number_pref(p, "ui_scale_percent", 100)); });
     step("theme", [&] {
-        const QString thelis = QStringLiteral("Thelis");
-        if (m_w.top_bar) m_w.top_bar->select_text(Selector::Theme, thelis);
-        if (m_hooks.apply_theme) m_hooks.apply_theme(thelis);
+        // "Thelis", but the saved theme while the window is built: the layout restore selects
+        // it next, and applying it twice would restyle every widget twice.
+        const QString theme = m_theme_at_start.isEmpty() ? QStringLiteral("Thelis") : m_theme_at_start;
+        if (m_w.top_bar) m_w.top_bar->select_text(Selector::Theme, theme);
+        if (m_hooks.apply_theme) m_hooks.apply_theme(theme);
     });
     step("accessibilité", [&] {
         const QString rules = accessibility_rules(p);
@@ -370,6 +373,16 @@ void LayoutController::_restore_prefs() {
         _schedule_autosave();
     });
     step("scan_mode", [&] { restore(Selector::ScanMode, "scan_mode"); });
+    m_theme_at_start.clear();
+}
+
+QString LayoutController::saved_theme(const Json& prefs) {
+    const Json* v = find(prefs, "theme");
+    if (v && v->is_string()) {
+        const QString name = QString::fromStdString(v->get<std::string>());
+        if (theme_names().contains(name)) return name;
+    }
+    return QStringLiteral("Thelis");
 }
 
 bool LayoutController::_manual_save_layout() {

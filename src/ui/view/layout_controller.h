@@ -96,6 +96,12 @@ public:
     static int base_font_for_scale(double percent);
     // The rules the accessibility preferences add after the theme ("" when none).
     static QString accessibility_rules(const json::Json& prefs);
+    // The theme the layout restore selects: the saved one when it is a theme's name, else
+    // "Thelis".
+    static QString saved_theme(const json::Json& prefs);
+    // At start-up only: the theme the display preferences apply until the layout is restored
+    // (the restore selects the saved theme right after; the window is not shown before).
+    void set_theme_at_start(const QString& name) { m_theme_at_start = name; }
 
     // ---- zoom -------------------------------------------------------------------------------
     void adjust_zoom(int step);
@@ -142,6 +148,7 @@ private:
     Prompts& m_prompts;
     LayoutHooks m_hooks;
     bool m_animations_enabled = true;
+    QString m_theme_at_start;  // see set_theme_at_start
     QList<QSpacerItem*> m_inserted_spacers;
     QTimer* m_autosave_timer = nullptr;  // made on first use
     QElapsedTimer m_pending_since;       // first request of the pending save

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QFontInfo>
+#include <fstream>
 
 #include "qt_support/artifacts.h"
 #include "ui/effects/themes.h"
@@ -106,5 +107,48 @@ TEST(ThemeScreens, PopUpsAndToolTipsFollowEveryTheme) {
             box->hidePopup();
             QToolTip::hideText();
         }
+    }
+}
+
+namespace {
+
+// Counts the style changes of the main window itself (one for each style sheet it is given).
+struct WindowStyleChanges : QObject {
+    int count = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::StyleChange && qobject_cast<ui::OrvanThelis*>(o)) ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(ThemeScreens, TheSavedThemeIsAppliedOnceWhileTheWindowIsBuilt) {
+    // Applying "Thelis" first and the saved theme at the layout restore styled every control
+    // twice at each start.
+    const struct {
+        const char* saved;
+        const char* shown;
+    } cases[] = {{R"("Rouge")", "Rouge"}, {R"("Bleu")", "Thelis"}, {"5", "Thelis"}, {R"("Thelis")", "Thelis"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        orvan::testing::WindowFixture fx;
+        std::filesystem::create_directories(fx.p.prefs_file.parent_path());
+        std::ofstream(fx.p.prefs_file) << R"({"theme": )" << c.saved << R"(, "focus_visible": true})";
+        WindowStyleChanges changes;
+        qApp->installEventFilter(&changes);
+        auto w = fx.open({});
+        qApp->removeEventFilter(&changes);
+        EXPECT_EQ(changes.count, 1) << "one style sheet for the window";
+        ui::TopBar* top = w->top_bar();
+        constexpr auto kTheme = ui::TopBar::Selector::Theme;
+        EXPECT_EQ(top->selector_text(kTheme), QString::fromLatin1(c.shown));
+        const QString at_start = w->styleSheet();
+        EXPECT_TRUE(at_start.contains(QStringLiteral("outline: 2px solid #00F5A0"))) << "with the accessibility rules";
+        // The same sheet as choosing the theme afterwards gives.
+        top->select_text(kTheme, top->selector_text(kTheme) == QStringLiteral("Thelis") ? QStringLiteral("Rouge")
+                                                                                        : QStringLiteral("Thelis"));
+        top->select_text(kTheme, QString::fromLatin1(c.shown));
+        EXPECT_EQ(w->styleSheet().section(QStringLiteral("\n*:focus"), 0, 0), at_start.section(QStringLiteral("\n*:focus"), 0, 0));
     }
 }
