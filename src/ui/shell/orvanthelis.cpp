@@ -120,11 +120,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     }
     _place_background();
     steps.mark("5. image de fond");
-    // 6. Theme: the saved one, which the layout restore selects at step 14 (applied once here,
-    // before the controls exist, instead of once more over all of them then).
+    // 6. Theme: the saved one at the saved interface scale, as the display preferences (step 12)
+    // and the layout restore (step 14) leave it: applied once here, before the controls exist,
+    // instead of once more over all of them then.
     QString theme = QStringLiteral("Thelis");
     try {
-        theme = LayoutController::saved_theme(m_prefs._load_prefs());
+        const json::Json p = m_prefs._load_prefs();
+        theme = LayoutController::saved_theme(p);
+        m_base_font_px = LayoutController::saved_base_font_px(p, m_base_font_px);
     } catch (...) {
     }
     apply_theme(theme);

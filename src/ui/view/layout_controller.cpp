@@ -376,6 +376,14 @@ void LayoutController::_restore_prefs() {
     m_theme_at_start.clear();
 }
 
+int LayoutController::saved_base_font_px(const Json& prefs, int fallback) {
+    try {
+        return base_font_for_scale(number_pref(prefs, "ui_scale_percent", 100));
+    } catch (const std::exception&) {
+        return fallback;  // the scale step fails and leaves the font as it is
+    }
+}
+
 QString LayoutController::saved_theme(const Json& prefs) {
     const Json* v = find(prefs, "theme");
     if (v && v->is_string()) {

@@ -99,6 +99,9 @@ public:
     // The theme the layout restore selects: the saved one when it is a theme's name, else
     // "Thelis".
     static QString saved_theme(const json::Json& prefs);
+    // The base font the display preferences give (the interface scale's), or `fallback` when
+    // the saved scale is not a number.
+    static int saved_base_font_px(const json::Json& prefs, int fallback);
     // At start-up only: the theme the display preferences apply until the layout is restored
     // (the restore selects the saved theme right after; the window is not shown before).
     void set_theme_at_start(const QString& name) { m_theme_at_start = name; }

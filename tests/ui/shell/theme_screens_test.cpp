@@ -124,17 +124,27 @@ struct WindowStyleChanges : QObject {
 }  // namespace
 
 TEST(ThemeScreens, TheSavedThemeIsAppliedOnceWhileTheWindowIsBuilt) {
-    // Applying "Thelis" first and the saved theme at the layout restore styled every control
-    // twice at each start.
+    // Applying "Thelis" at the default scale first, then the saved scale and theme, styled every
+    // control two or three times at each start.
+    // The same for a saved interface scale (its font is in the sheet).
     const struct {
         const char* saved;
+        const char* scale;
         const char* shown;
-    } cases[] = {{R"("Rouge")", "Rouge"}, {R"("Bleu")", "Thelis"}, {"5", "Thelis"}, {R"("Thelis")", "Thelis"}};
+        int font_px;
+    } cases[] = {{R"("Rouge")", "100", "Rouge", 16},
+                 {R"("Bleu")", "100", "Thelis", 16},
+                 {"5", "100", "Thelis", 16},
+                 {R"("Thelis")", "100", "Thelis", 16},
+                 {R"("Rouge")", "125", "Rouge", 20},
+                 {R"("Thelis")", "150", "Thelis", 24},
+                 {R"("Rouge")", R"("grand")", "Rouge", 16}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.saved);
+        SCOPED_TRACE(std::string(c.saved) + " " + c.scale);
         orvan::testing::WindowFixture fx;
         std::filesystem::create_directories(fx.p.prefs_file.parent_path());
-        std::ofstream(fx.p.prefs_file) << R"({"theme": )" << c.saved << R"(, "focus_visible": true})";
+        std::ofstream(fx.p.prefs_file) << R"({"theme": )" << c.saved << R"(, "ui_scale_percent": )" << c.scale
+                                       << R"(, "focus_visible": true})";
         WindowStyleChanges changes;
         qApp->installEventFilter(&changes);
         auto w = fx.open({});
@@ -145,6 +155,7 @@ TEST(ThemeScreens, TheSavedThemeIsAppliedOnceWhileTheWindowIsBuilt) {
         EXPECT_EQ(top->selector_text(kTheme), QString::fromLatin1(c.shown));
         const QString at_start = w->styleSheet();
         EXPECT_TRUE(at_start.contains(QStringLiteral("outline: 2px solid #00F5A0"))) << "with the accessibility rules";
+        EXPECT_TRUE(at_start.contains(QStringLiteral("QWidget{font-size:%1px;}").arg(c.font_px)));
         // The same sheet as choosing the theme afterwards gives.
         top->select_text(kTheme, top->selector_text(kTheme) == QStringLiteral("Thelis") ? QStringLiteral("Rouge")
                                                                                         : QStringLiteral("Thelis"));
