@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -181,6 +182,28 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         watch_quit_signals(*own_app);
         // Qt's own texts (buttons, file chooser) in French now that translators can be installed.
         (void)services::apply_language(language);
+        // The background picture decoded on a thread of its own while the splash and the
+        // window's controls are built (image readers may run on any thread once the
+        // application object has set up their plug-ins' folders). Not when the splash shows the
+        // same file: it reads it first, and the window then finds it in Qt's picture cache.
+        std::shared_ptr<std::future<QImage>> picture;
+        if (!hooks.make_window) {
+            std::error_code ec;
+            const fs::path& root = app_paths.root_dir;
+            const bool splash_reads_it = background == root / "background.png" &&
+                                         !fs::exists(root / "splash_background.png", ec) &&
+                                         !fs::exists(root / "splash.png", ec);
+            if (!background.empty() && !splash_reads_it && fs::exists(background, ec)) {
+                try {
+                    picture = std::make_shared<std::future<QImage>>(std::async(std::launch::async, [background] {
+                        QImageReader reader(QString::fromStdString(background.string()));
+                        return reader.read();
+                    }));
+                } catch (...) {
+                    picture.reset();  // no thread: the window reads it itself
+                }
+            }
+        }
         steps.mark("13. objet application");
         // 14. Splash screen.
         ui::SplashScreen splash(app_paths.root_dir,
@@ -194,6 +217,14 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         ctx.safe_mode = safe_mode;
         ctx.background_img_path = background;
         if (hooks.prompts) ctx.prompts = hooks.prompts;
+        if (picture)
+            ctx.preloaded_background = [picture]() -> QImage {
+                try {
+                    return picture->get();
+                } catch (...) {
+                    return QImage();
+                }
+            };
         if (preload)
             ctx.preloaded_library = [preload]() -> std::optional<library::PreloadedLibrary> {
                 if (!preload->valid()) return std::nullopt;

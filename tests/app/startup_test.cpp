@@ -1,6 +1,7 @@
 // The start-up sequence: run in this process with test hooks, and the real launcher in a child.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -138,6 +139,36 @@ TEST(Startup, WindowModeFollowsThePreferenceAndTheSafeArgument) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         };
         EXPECT_EQ(run_with(hooks, c.args), 0);
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(Startup, TheBackgroundPictureIsOnTheFirstShownWindow) {
+    // A JPEG is decoded beside the splash; a background.png is the splash's own picture too,
+    // read once by the splash.
+    for (const char* name : {"background.jpg", "background.png"}) {
+        SCOPED_TRACE(name);
+        TestEnv env;
+        env.set("ORVANTHELIS_SAFE", "1");
+        QImage img(480, 270, QImage::Format_RGB32);
+        img.fill(QColor(0, 0, 255));
+        ASSERT_TRUE(img.save(QString::fromStdString((env.work() / name).string()), nullptr, 95));
+        bool seen = false;
+        app::StartupHooks hooks;
+        hooks.on_splash_shown = [&](ui::SplashScreen& s) {
+            EXPECT_EQ(s.has_background_picture(), std::string(name) == "background.png");
+        };
+        hooks.on_window_shown = [&](ui::OrvanThelis& w) {
+            seen = true;
+            const QPixmap pm = w.background_label()->pixmap();
+            ASSERT_FALSE(pm.isNull());
+            EXPECT_EQ(pm.size(), w.size() * pm.devicePixelRatio());
+            const QColor centre(pm.toImage().pixel(pm.width() / 2, pm.height() / 2));
+            EXPECT_LT(centre.red(), 16);
+            EXPECT_GT(centre.blue(), 230);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        };
+        EXPECT_EQ(run_with(hooks), 0);
         EXPECT_TRUE(seen);
     }
 }

@@ -2,6 +2,7 @@
 // What the start-up hands to the main window: the folders, the safe-mode flag, the prompts.
 // Built once on the UI thread; a plain value.
 
+#include <QImage>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@ struct AppContext {
     // The library file read ahead by the start-up (waits for it; called at most once), which the
     // window's load takes when the file is unchanged. Empty: the window reads the file itself.
     std::function<std::optional<library::PreloadedLibrary>()> preloaded_library;
+    // The background picture (`background_img_path`) read ahead by the start-up (waits for it;
+    // called at most once); a null image when it could not be read. Empty: the window reads it.
+    std::function<QImage()> preloaded_background;
 };
 
 }  // namespace orvan::ui

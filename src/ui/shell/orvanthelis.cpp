@@ -111,7 +111,12 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     m_bg_label = new QLabel(this);
     m_bg_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_bg_label->lower();
-    {
+    if (m_ctx.preloaded_background) {
+        // Decoded meanwhile on a thread of the start-up's.
+        const QImage picture = std::exchange(m_ctx.preloaded_background, nullptr)();
+        if (!picture.isNull()) m_background = QPixmap::fromImage(picture);
+    }
+    if (m_background.isNull()) {
         std::error_code ec;
         if (!m_ctx.background_img_path.empty() && std::filesystem::exists(m_ctx.background_img_path, ec)) {
             QPixmap pm;
@@ -380,22 +385,33 @@ void OrvanThelis::_place_background() {
     m_bg_label->setGeometry(rect());
     if (m_background.isNull()) {
         m_bg_label->clear();
+        m_placed_background = {};
         return;
     }
+    // A window not shown yet is scaled for when it is (its show places the picture at the size
+    // it opens at, full screen or framed): scaling it for the size it is built at would be lost.
+    if (!isVisible()) return;
     const QSize sz = m_bg_label->size();
     if (sz.width() < 2 || sz.height() < 2) {
         m_bg_label->clear();
+        m_placed_background = {};
         return;
     }
     qreal ratio = 1.0;
     if (QScreen* s = QGuiApplication::primaryScreen()) ratio = std::max<qreal>(1.0, s->devicePixelRatio());
+    // The same picture for the same size is not scaled again (the window places it at each step
+    // of its construction, at each resize and after each change of mode: often for no change).
+    const PlacedBackground placed{m_background.cacheKey(), sz, ratio};
+    if (placed == m_placed_background && !m_bg_label->pixmap().isNull()) return;
     const QSize target(static_cast<int>(sz.width() * ratio), static_cast<int>(sz.height() * ratio));
     QPixmap scaled = m_background.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int dx = std::max(0, (scaled.width() - target.width()) / 2);
     const int dy = std::max(0, (scaled.height() - target.height()) / 2);
-    QPixmap cropped = scaled.copy(dx, dy, target.width(), target.height());
+    // Nothing to crop (a picture of the screen's size): no copy of it.
+    QPixmap cropped = scaled.size() == target ? scaled : scaled.copy(dx, dy, target.width(), target.height());
     cropped.setDevicePixelRatio(ratio);
     m_bg_label->setPixmap(cropped);
+    m_placed_background = placed;
 }
 
 void OrvanThelis::resizeEvent(QResizeEvent* e) {
@@ -410,6 +426,7 @@ void OrvanThelis::resizeEvent(QResizeEvent* e) {
 
 void OrvanThelis::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    _place_background();
     apply_star_prefs(this, m_stars, m_prefs);
     stack_star_layers(m_stars);
 }

@@ -287,6 +287,14 @@ private:
     int m_base_font_px = 16;
     int m_icon_px = 150;
     QPixmap m_background;
+    // What the background label shows: the picture (its cache key) covering this size at this
+    // pixel ratio; placing it again for the same is skipped.
+    struct PlacedBackground {
+        qint64 picture = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const PlacedBackground&) const = default;
+    } m_placed_background;
     bool m_dark_rule_added = false;
     bool m_paused = false;
     bool m_animations_paused = false;

@@ -116,6 +116,43 @@ TEST(Frame, BackgroundPictureIsCroppedAtTheCentreNeverStretched) {
     EXPECT_EQ(w->styleSheet().count(QStringLiteral("#0b1020")), 0);
 }
 
+TEST(Frame, TheBackgroundIsScaledOnceForTheSizeTheWindowIsShownAt) {
+    const auto solid = [](QColor c) {
+        QImage img(320, 180, QImage::Format_RGB32);
+        img.fill(c);
+        return img;
+    };
+    const auto centre_of = [](const QPixmap& pm) { return QColor(pm.toImage().pixel(pm.width() / 2, pm.height() / 2)); };
+    // The picture read ahead by the start-up is the one shown; when it could not be read there,
+    // the window reads the file itself.
+    const struct {
+        bool preloaded;
+        QColor ahead;
+        QColor shown;
+    } cases[] = {{true, Qt::blue, Qt::blue}, {true, QColor(), Qt::red}, {false, QColor(), Qt::red}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead.isValid() ? "read ahead" : (c.preloaded ? "not readable ahead" : "none ahead"));
+        Fixture f;
+        solid(Qt::red).save(QString::fromStdString((f.env.work() / "background.png").string()));
+        if (c.preloaded) f.preloaded_background = [&] { return c.ahead.isValid() ? solid(c.ahead) : QImage(); };
+        auto w = f.make();
+        EXPECT_TRUE(w->background_label()->pixmap().isNull()) << "not scaled for a window not shown yet";
+        w->resize(900, 600);
+        w->show();
+        const QPixmap shown = w->background_label()->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), QSize(900, 600) * shown.devicePixelRatio());
+        EXPECT_EQ(centre_of(shown), c.shown);
+        // Placed again for the same size: the same pixmap; another size: scaled for it.
+        w->_place_background();
+        EXPECT_EQ(w->background_label()->pixmap().cacheKey(), shown.cacheKey());
+        w->resize(700, 650);
+        const QPixmap resized = w->background_label()->pixmap();
+        EXPECT_EQ(resized.size(), QSize(700, 650) * resized.devicePixelRatio());
+        EXPECT_EQ(centre_of(resized), c.shown);
+    }
+}
+
 TEST(Frame, ShutdownAsksFirstAndPowersOffThroughTheSystem) {
     Fixture f;
     auto w = f.make();

@@ -2,7 +2,9 @@
 // The main window under test: private folders, the recording OS backend, scripted boxes, and the
 // library saved before the window reads it.
 
+#include <QImage>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/library/store.h"
@@ -20,6 +22,8 @@ struct WindowFixture {
     paths::AppPaths p = env.app_paths();
     // Off for a window that follows the preferences (its mode, its saved geometry).
     bool safe_mode = true;
+    // The background picture as the start-up hands it over, read ahead (empty: none).
+    std::function<QImage()> preloaded_background;
 
     // The window (in safe mode unless `safe_mode` says otherwise) over `lib` (saved first), with `background` as its picture when
     // given; the OS calls of its construction (taskbar identity) are forgotten.
@@ -35,6 +39,7 @@ struct WindowFixture {
         ctx.safe_mode = safe_mode;
         ctx.prompts = prompts;
         if (!background.empty()) ctx.background_img_path = background;
+        ctx.preloaded_background = preloaded_background;
         auto w = std::make_unique<ui::OrvanThelis>(ctx);
         os.os().clear();
         return w;
