@@ -21,6 +21,16 @@ QImage load_picture(const QString& path) {
     return reader.read();
 }
 
+// A thumbnail of the cache, always written as PNG by us: read by Qt's own PNG reader. Left to
+// find the format itself, Qt first asks every image plug-in whether it reads "png", loading
+// all of them and their libraries (WebP, TIFF, MNG, SVG…) at the first cached icon drawn.
+QImage load_cached_thumb(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // The rounded picture of a still source, also saved at effective × effective under the
 // cache name (a failed save is ignored); false when the source cannot be read.
 bool make_and_cache(const QString& cache_file, const QString& source, int effective,
@@ -72,7 +82,7 @@ QImage thumb_image(const std::filesystem::path& cache_dir, const QString& src, i
     try {
         QString source = _thumb_source_for(src);
         const QString file = prepare_cache(cache_dir, src, effective_size);
-        QImage cached = load_picture(file);
+        QImage cached = load_cached_thumb(file);
         if (!cached.isNull()) return cached;
         if (!source.isEmpty() && is_animated_picture_path(source)) {
             const QImage frame = first_frame_of_animation(source);
@@ -98,7 +108,7 @@ QIcon rounded_thumb(const std::filesystem::path& cache_dir, const QString& src, 
         QString source = _thumb_source_for(src);
         const int effective = static_cast<int>(std::floor(size * device_pixel_ratio()));
         const QString file = prepare_cache(cache_dir, src, effective);
-        const QImage cached = load_picture(file);
+        const QImage cached = load_cached_thumb(file);
         if (!cached.isNull()) return QIcon(QPixmap::fromImage(cached));
         if (!source.isEmpty() && is_media_path(source)) {
             if (const auto snap = _make_snapshot_for_media(source)) source = *snap;

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <vector>
 #include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "services/icons/thumbs.h"
 
 #include "core/library/game_record.h"
 #include "support/test_env.h"
@@ -95,4 +99,70 @@ TEST(StillIcons, PixelsAreDecodedWhenDrawnHeldWithinTheirBudgetAndMissingOnesTri
     const QIcon bad = icons.still_icon(*with_icon("broken", broken), 64);
     EXPECT_TRUE(bad.pixmap(QSize(64, 64)).isNull());
     EXPECT_TRUE(bad.pixmap(QSize(64, 64)).isNull());
+}
+
+namespace {
+
+// A PNG of one colour, written by hand: Qt's writer would load the image plug-ins.
+QByteArray solid_png(int side, QRgb colour) {
+    const auto be32 = [](QByteArray& b, quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b.append(static_cast<char>((v >> shift) & 0xFF));
+    };
+    const auto crc = [](const QByteArray& d) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char ch : d) {
+            c ^= static_cast<unsigned char>(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto chunk = [&](QByteArray& out, const char* type, const QByteArray& data) {
+        be32(out, static_cast<quint32>(data.size()));
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out += typed;
+        be32(out, crc(typed));
+    };
+    QByteArray header;
+    be32(header, static_cast<quint32>(side));
+    be32(header, static_cast<quint32>(side));
+    header.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    QByteArray rows;
+    for (int y = 0; y < side; ++y) {
+        rows.append('\0');
+        for (int x = 0; x < side; ++x)
+            rows.append(static_cast<char>(qRed(colour))).append(static_cast<char>(qGreen(colour))).append(static_cast<char>(qBlue(colour)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", qCompress(rows).mid(4));  // the zlib stream, without Qt's length in front
+    chunk(png, "IEND", {});
+    return png;
+}
+
+bool image_plugin_loaded() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/imageformats/") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(StillIcons, ACachedThumbnailIsReadWithoutLoadingTheImagePlugIns) {
+    // Left to find the format, Qt asks every image plug-in (WebP, TIFF, SVG…) first and loads
+    // them all with their libraries: the first cached icon drawn at each start did so.
+    if (image_plugin_loaded()) GTEST_SKIP() << "an earlier test of this process loaded them";
+    orvan::testing::TestEnv env;
+    const auto pic = env.root() / "a.png";
+    const QByteArray png = solid_png(64, qRgb(10, 200, 30));
+    std::ofstream(pic, std::ios::binary).write(png.constData(), png.size());
+    const auto cache = env.root() / "cache";
+    std::filesystem::create_directories(cache);
+    const QString thumb = services::thumb_cache_file(cache, QString::fromStdString(pic.string()), 64);
+    std::ofstream(thumb.toStdString(), std::ios::binary).write(png.constData(), png.size());
+    const QImage img = services::thumb_image(cache, QString::fromStdString(pic.string()), 64);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(QColor(img.pixel(32, 32)), QColor(10, 200, 30));
+    EXPECT_FALSE(image_plugin_loaded());
 }
