@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "core/utils/sha1.h"
 #include "platform/digest.h"
 
 namespace orvan::text {
@@ -272,7 +273,7 @@ std::vector<std::string> split_whitespace(std::string_view s) {
 }
 
 std::string sha1_hex(std::string_view bytes) {
-    const auto md = platform::sha1_digest(bytes);
+    const auto md = sha1(bytes);
     static const char* hex = "0123456789abcdef";
     std::string out;
     out.reserve(md.size() * 2);
