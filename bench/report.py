@@ -223,7 +223,7 @@ def main():
     ff = res.get("first_frame")
     if ff and "bare" in ff and not ff["bare"].get("failed"):
         bare = ff["bare"]
-        labels = {"empty": "empty library", "k10": "10k entries", "k10i": "10k entries, 2k icons",
+        labels = {"empty": "empty library", "k10": "10k entries", "k10i": "10k entries, 2k icons (60 on screen)",
                   "k100": "100k entries"}
         start_goals = {"k10": 3.0, "k100": 5.0}
         for c in ("empty", "k10", "k10i", "k100"):

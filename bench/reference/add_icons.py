@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Gives COUNT games of a library file their own small PNG icon (SIZE x SIZE, a distinct
 colour gradient each) written into FOLDER, spread evenly over the library; folders are left
-alone. Rewrites the library in place.
+alone. With --first-screen N, the first N entries of the library's root in the grid's order
+(folders first, then games, by lower-cased name) get one too, folders included, so that the
+first screen shows pictures. Rewrites the library in place.
 
-    add_icons.py games.json FOLDER --count 2000 --size 128
+    add_icons.py games.json FOLDER --count 2000 --size 128 [--first-screen 60]
 """
 import argparse
 import json
@@ -36,6 +38,7 @@ def main():
     ap.add_argument("folder")
     ap.add_argument("--count", type=int, default=2000)
     ap.add_argument("--size", type=int, default=128)
+    ap.add_argument("--first-screen", type=int, default=0)
     a = ap.parse_args()
     with open(a.library, encoding="utf-8") as f:
         games = json.load(f)
@@ -46,6 +49,13 @@ def main():
         path = os.path.join(os.path.abspath(a.folder), "icon%05d.png" % i)
         with open(path, "wb") as f:
             f.write(png(a.size, i))
+        g["icon"] = path
+    root = [g for g in games if not g.get("parent")]
+    root.sort(key=lambda g: (g.get("platform") != "Folder", str(g.get("name", "")).lower()))
+    for i, g in enumerate(root[:a.first_screen]):
+        path = os.path.join(os.path.abspath(a.folder), "first%03d.png" % i)
+        with open(path, "wb") as f:
+            f.write(png(a.size, 7919 + i))
         g["icon"] = path
     with open(a.library, "w", encoding="utf-8") as f:
         f.write(json.dumps(games, indent=2, ensure_ascii=False))
