@@ -224,10 +224,12 @@ def main():
     if ff and "bare" in ff and not ff["bare"].get("failed"):
         bare = ff["bare"]
         labels = {"empty": "empty library", "k10": "10k entries", "k10i": "10k entries, 2k icons (60 on screen)",
-                  "k100": "100k entries"}
+                  "k10c": "10k, icons, background picture, theme, scale", "k100": "100k entries"}
         start_goals = {"k10": 3.0, "k100": 5.0}
-        for c in ("empty", "k10", "k10i", "k100"):
+        for c in ("empty", "k10", "k10i", "k10c", "k100"):
             d = ff.get(c)
+            if c == "k10c" and not d:
+                continue  # no ffmpeg to make its picture
             if not d or d.get("failed"):
                 rows.append(("start-up to first frame, %s" % labels[c], "FAILED", "", "", "", ""))
                 continue
@@ -237,7 +239,7 @@ def main():
                          "%.0f ms (bare Qt window)" % bare["ms"], "%.2fx" % d["ratio"],
                          "<= %.0fx" % goal if goal else "", verdict(d["ratio"] <= goal) if goal else ""))
         mem_goals = {"empty": 70, "k10i": 200, "k100": 320}
-        for c in ("empty", "k10", "k10i", "k100"):
+        for c in ("empty", "k10", "k10i", "k10c", "k100"):
             d = ff.get(c)
             if not d or d.get("failed"):
                 continue
