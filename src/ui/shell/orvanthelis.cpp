@@ -283,6 +283,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     } catch (const std::exception& e) {
         logger().warning("Disposition enregistrée non restaurée: {}", e.what());
     }
+    m_layout->set_theme_at_start(QString());  // the display preferences' own theme from now on
     m_holding_passes = false;
     apply_filters(false);
     steps.mark("14. profils, disposition restaurée, premier filtrage");

@@ -373,7 +373,6 @@ void LayoutController::_restore_prefs() {
         _schedule_autosave();
     });
     step("scan_mode", [&] { restore(Selector::ScanMode, "scan_mode"); });
-    m_theme_at_start.clear();
 }
 
 int LayoutController::saved_base_font_px(const Json& prefs, int fallback) {

@@ -102,8 +102,9 @@ public:
     // The base font the display preferences give (the interface scale's), or `fallback` when
     // the saved scale is not a number.
     static int saved_base_font_px(const json::Json& prefs, int fallback);
-    // At start-up only: the theme the display preferences apply until the layout is restored
-    // (the restore selects the saved theme right after; the window is not shown before).
+    // While the window is built: the theme the display preferences apply instead of "Thelis"
+    // (the layout restore selects the saved theme right after; the window is not shown before).
+    // Emptied by the window once the layout is restored.
     void set_theme_at_start(const QString& name) { m_theme_at_start = name; }
 
     // ---- zoom -------------------------------------------------------------------------------

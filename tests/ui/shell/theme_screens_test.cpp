@@ -161,5 +161,8 @@ TEST(ThemeScreens, TheSavedThemeIsAppliedOnceWhileTheWindowIsBuilt) {
                                                                                         : QStringLiteral("Thelis"));
         top->select_text(kTheme, QString::fromLatin1(c.shown));
         EXPECT_EQ(w->styleSheet().section(QStringLiteral("\n*:focus"), 0, 0), at_start.section(QStringLiteral("\n*:focus"), 0, 0));
+        // Once built, the display preferences (the options dialog applies them) select Thelis.
+        w->apply_display_prefs();
+        EXPECT_EQ(top->selector_text(kTheme), QStringLiteral("Thelis"));
     }
 }
