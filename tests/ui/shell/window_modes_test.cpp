@@ -155,13 +155,16 @@ TEST(WindowModes, SafeModeNeitherUsesNorOverwritesTheSavedGeometry) {
 
 // ---- under a window manager (in the child process started below) -----------------------------
 
+// How long the window manager may take to answer (it is slower on a loaded machine).
+constexpr int kWmWaitMs = 5000;
+
 TEST(WmWindowModes, FramedToFullScreenAndBackTwice) {
     if (!under_wm()) GTEST_SKIP() << "runs in the child process under a window manager";
     WindowFixture f;
     auto w = f.open({});
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ORVAN_WAIT_FOR(framed(*w), 3000);
+    ORVAN_WAIT_FOR(framed(*w), kWmWaitMs);
     LogCapture log;
     QWidget* footer = w->status_label()->parentWidget();
     for (int round = 0; round < 2; ++round) {
@@ -169,7 +172,7 @@ TEST(WmWindowModes, FramedToFullScreenAndBackTwice) {
         w->enter_fullscreen();
         // The window manager answers in its own time (slower on a loaded machine), then the
         // settle check runs.
-        ORVAN_WAIT_FOR(w->isFullScreen() && w->geometry() == screen_rect(), 5000);
+        ORVAN_WAIT_FOR(w->isFullScreen() && w->geometry() == screen_rect(), kWmWaitMs);
         QTest::qWait(300);
         EXPECT_EQ(w->geometry(), screen_rect()) << rect_text(w->geometry());
         EXPECT_TRUE(w->isFullScreen());
@@ -179,7 +182,7 @@ TEST(WmWindowModes, FramedToFullScreenAndBackTwice) {
         if (round == 0) save_screen("fullscreen_from_framed.png");
 
         w->exit_fullscreen();
-        ORVAN_WAIT_FOR(!facts(*w).fullscreen_state && framed(*w), 3000);
+        ORVAN_WAIT_FOR(!facts(*w).fullscreen_state && framed(*w), kWmWaitMs);
         QTest::qWait(300);
         EXPECT_EQ(w->size(), QSize(OrvanThelis::kWindowWidth, OrvanThelis::kWindowHeight));
         EXPECT_TRUE(available().contains(w->frameGeometry())) << rect_text(w->frameGeometry());
@@ -202,14 +205,14 @@ TEST(WmWindowModes, FullScreenAtStartThenTrayRestoreFitsTheScreen) {
     ASSERT_TRUE(prefs.set("on_close", "minimize"));
     auto w = open_following_prefs(f);  // full screen by default
     w->show_in_chosen_mode();
-    ORVAN_WAIT_FOR(w->geometry() == screen_rect() && facts(*w).fullscreen_state, 3000);
+    ORVAN_WAIT_FOR(w->geometry() == screen_rect() && facts(*w).fullscreen_state, kWmWaitMs);
     EXPECT_TRUE(w->is_fullscreen_mode());
 
     EXPECT_FALSE(w->close());
-    ORVAN_WAIT_FOR(w->isMinimized(), 3000);
+    ORVAN_WAIT_FOR(w->isMinimized(), kWmWaitMs);
     w->lifecycle()->_tray_restore();
-    ORVAN_WAIT_FOR(w->isVisible() && !w->isMinimized() && framed(*w), 3000);
-    ORVAN_WAIT_FOR(available().contains(w->frameGeometry()), 3000);
+    ORVAN_WAIT_FOR(w->isVisible() && !w->isMinimized() && framed(*w), kWmWaitMs);
+    ORVAN_WAIT_FOR(available().contains(w->frameGeometry()), kWmWaitMs);
     QTest::qWait(300);
     EXPECT_TRUE(available().contains(w->frameGeometry())) << rect_text(w->frameGeometry());
     EXPECT_FALSE(facts(*w).fullscreen_state);
@@ -227,11 +230,11 @@ TEST(WmWindowModes, ResizedWindowComesBackAfterARestart) {
         auto w = open_following_prefs(f);
         w->show_in_chosen_mode();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ORVAN_WAIT_FOR(framed(*w), 3000);
+        ORVAN_WAIT_FOR(framed(*w), kWmWaitMs);
         EXPECT_EQ(w->size(), QSize(OrvanThelis::kWindowWidth, OrvanThelis::kWindowHeight)) << "the first size";
         // The user moves and resizes the window through the window manager.
         ASSERT_TRUE(wm_move_resize(display_name(), w->winId(), given.x(), given.y(), given.width(), given.height()));
-        ORVAN_WAIT_FOR(w->size() == given.size() && w->frameGeometry().topLeft() == given.topLeft(), 3000);
+        ORVAN_WAIT_FOR(w->size() == given.size() && w->frameGeometry().topLeft() == given.topLeft(), kWmWaitMs);
         w->close();
     }
     const auto saved = ui::load_window_geometry(prefs);
@@ -240,7 +243,9 @@ TEST(WmWindowModes, ResizedWindowComesBackAfterARestart) {
     auto again = open_following_prefs(f);
     again->show_in_chosen_mode();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
-    ORVAN_WAIT_FOR(framed(*again), 3000);
+    ORVAN_WAIT_FOR(framed(*again) && again->size() == given.size() &&
+                       again->frameGeometry().topLeft() == given.topLeft(),
+                   kWmWaitMs);
     QTest::qWait(300);
     EXPECT_EQ(again->size(), given.size());
     EXPECT_EQ(again->frameGeometry().topLeft(), given.topLeft()) << rect_text(again->frameGeometry());
@@ -267,7 +272,7 @@ TEST(WmWindowModes, SavedPlaceOffEveryScreenIsBroughtBack) {
         auto w = open_following_prefs(f);
         w->show_in_chosen_mode();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ORVAN_WAIT_FOR(framed(*w) && available().contains(w->frameGeometry()), 3000);
+        ORVAN_WAIT_FOR(framed(*w) && available().contains(w->frameGeometry()), kWmWaitMs);
         if (!c.expected_size.isEmpty()) {
             EXPECT_EQ(w->size(), c.expected_size);
         }
@@ -282,14 +287,14 @@ TEST(WmWindowModes, ResizableDownToTheMinimumSize) {
     auto w = f.open({});
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ORVAN_WAIT_FOR(framed(*w), 3000);
+    ORVAN_WAIT_FOR(framed(*w), kWmWaitMs);
     const XWindowFacts x = facts(*w);
     EXPECT_EQ(x.min_width, OrvanThelis::kMinWindowWidth);
     EXPECT_EQ(x.min_height, OrvanThelis::kMinWindowHeight);
     EXPECT_TRUE(x.max_width == 0 || x.max_width > x.min_width) << "resizable";
     // Asked for less, the window manager stops at the minimum.
     ASSERT_TRUE(wm_move_resize(display_name(), w->winId(), 40, 40, 300, 200));
-    ORVAN_WAIT_FOR(w->size() == QSize(OrvanThelis::kMinWindowWidth, OrvanThelis::kMinWindowHeight), 3000);
+    ORVAN_WAIT_FOR(w->size() == QSize(OrvanThelis::kMinWindowWidth, OrvanThelis::kMinWindowHeight), kWmWaitMs);
     QTest::qWait(300);
     save_screen("window_mode_minimum.png");
 }
