@@ -189,10 +189,12 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         std::shared_ptr<std::future<QImage>> picture;
         if (!hooks.make_window) {
             std::error_code ec;
-            const fs::path& root = app_paths.root_dir;
-            const bool splash_reads_it = background == root / "background.png" &&
-                                         !fs::exists(root / "splash_background.png", ec) &&
-                                         !fs::exists(root / "splash.png", ec);
+            bool splash_reads_it = false;  // the first of the splash's pictures that is there
+            for (const fs::path& p : ui::SplashScreen::picture_candidates(app_paths.root_dir))
+                if (fs::exists(p, ec)) {
+                    splash_reads_it = p == background;
+                    break;
+                }
             if (!background.empty() && !splash_reads_it && fs::exists(background, ec)) {
                 try {
                     picture = std::make_shared<std::future<QImage>>(std::async(std::launch::async, [background] {

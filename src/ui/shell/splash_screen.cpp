@@ -75,6 +75,13 @@ void SplashScreen::show_painted(int max_wait_ms) {
     QCoreApplication::processEvents();
 }
 
+std::vector<std::filesystem::path> SplashScreen::picture_candidates(const std::filesystem::path& root_dir) {
+    std::vector<std::filesystem::path> out;
+    for (const char* name : {"splash_background.png", "splash.png", "background.png", "splash_bg.png"})
+        out.push_back(root_dir / name);
+    return out;
+}
+
 SplashScreen::SplashScreen(const std::filesystem::path& root_dir, const QString& logo_env) {
     build(root_dir, logo_env);
 }
@@ -99,8 +106,7 @@ void SplashScreen::build(const std::filesystem::path& root_dir, const QString& l
     layout->setSpacing(16);
 
     QPixmap bg;
-    for (const char* name : {"splash_background.png", "splash.png", "background.png", "splash_bg.png"}) {
-        const auto p = root_dir / name;
+    for (const auto& p : picture_candidates(root_dir)) {
         std::error_code ec;
         if (std::filesystem::exists(p, ec) && bg.load(to_qstring(p)) && !bg.isNull()) break;
         bg = QPixmap();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <filesystem>
+#include <vector>
 
 namespace orvan::ui {
 
@@ -21,6 +22,9 @@ public:
     bool has_background_picture() const { return m_has_picture; }
     // True when a logo picture was found (false: the text "ORVANTHELIS").
     bool has_logo_picture() const { return m_has_logo; }
+
+    // The picture files the splash tries in `root_dir`, in order (the first that loads is shown).
+    static std::vector<std::filesystem::path> picture_candidates(const std::filesystem::path& root_dir);
 
     // Shows the splash and returns once its first frame is on screen (at most `max_wait_ms`).
     void show_painted(int max_wait_ms = 1000);
