@@ -19,6 +19,7 @@
 #include "core/utils/paths.h"
 #include "core/utils/prefs.h"
 #include "core/view/filter.h"
+#include "platform/font_config.h"
 #include "platform/os.h"
 #include "platform/quit_signals.h"
 #include "services/i18n/i18n.h"
@@ -68,6 +69,9 @@ void watch_quit_signals(QApplication& app) {
 }  // namespace
 
 int run(int argc, char** argv, const StartupHooks& hooks) {
+    // The font configuration is read on a thread of its own while the process starts; the first
+    // text (the splash's) would otherwise read it then.
+    platform::FontConfigReadAhead fonts;
     platform::Os& os = platform::os();
     // Each step and its time at DEBUG (ORVANT_LOGLEVEL=debug).
     log::StepTimer steps(log::get("main"), "Démarrage");
@@ -208,6 +212,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         }
         steps.mark("13. objet application");
         // 14. Splash screen.
+        fonts.wait();
         ui::SplashScreen splash(app_paths.root_dir,
                                 QString::fromStdString(os.getenv("ORVANTHELIS_LOGO").value_or("")));
         splash.show_painted();

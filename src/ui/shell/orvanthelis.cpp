@@ -318,8 +318,12 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     }
     steps.mark("19. sauvegarde automatique de la disposition");
 
-    // 20. One entry per launch command.
-    _deduplicate_library();
+    // 20. One entry per launch command: worked out once the first frame is on screen (its
+    // thread's many small allocations would slow the first paint), and said to be running from
+    // now on; a change meanwhile has the commands read again.
+    m_dedup_running = true;
+    m_dedup_saw_change = false;
+    m_after_first_frame->then([this] { _deduplicate_library(); });
     steps.mark("20. bibliothèque dédoublonnée");
     steps.finish();
 }

@@ -117,9 +117,10 @@ void OrvanThelis::_deduplicate_library() {
         Keys keys;
         bool distinct = true;  // no two commands share a key: nothing to merge
     };
-    // The commands read with the library at start-up, else gathered now.
+    // The commands read with the library at start-up, else (or after a change since the
+    // start-up asked for this check) gathered now.
     auto commands = std::make_shared<std::vector<std::string>>(std::exchange(m_start_commands, {}));
-    if (commands->size() != m_library.games().size()) {
+    if ((m_dedup_running && m_dedup_saw_change) || commands->size() != m_library.games().size()) {
         commands->clear();
         commands->reserve(m_library.games().size());
         for (const auto& g : m_library.games()) commands->push_back(g->command());
