@@ -1,12 +1,18 @@
 #pragma once
 // Work cut into consecutive parts that run side by side: the first on the calling thread, the
-// others on threads of their own (on the calling one too when no thread can be had). Returns
-// when all have ended; the first error of a part is thrown again then. Any thread.
+// others on the process's worker threads (on the calling one too when no thread can be had).
+// Returns when all have ended; the first error of a part is thrown again then. Any thread.
+//
+// The workers stay for the next run instead of ending with this one: a large library's read
+// runs a dozen such runs one after the other, and a thread made and ended for each part cost
+// each run its threads' stacks (mapped, then unmapped: every other thread of the process then
+// waits on the address space) and their heaps' growth again. A run takes idle workers first
+// and adds workers when none is idle, so that runs on several threads at once never wait for
+// each other's parts.
 
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <thread>
 #include <vector>
 
 #include "platform/processors.h"
@@ -21,6 +27,14 @@ inline size_t part_count(size_t n, size_t from, size_t per_part, size_t max_part
     return std::max<size_t>(1, std::min({cores, max_parts, n / per_part}));
 }
 
+namespace detail {
+// Calls `call(context, p)` once for every p in [0, parts): 0 on the calling thread, the others
+// on workers or here; returns when every call has returned. `call` must not throw.
+void run_parts(size_t parts, void (*call)(void*, size_t), void* context);
+// How many workers the process has made so far (for tests).
+size_t worker_count();
+}  // namespace detail
+
 // Calls `work(part, begin, end)` for `parts` consecutive ranges that cover [0, n).
 template <typename Work>
 void for_parts(size_t n, size_t parts, Work&& work) {
@@ -34,17 +48,12 @@ void for_parts(size_t n, size_t parts, Work&& work) {
             errors[p] = std::current_exception();
         }
     };
-    std::vector<std::thread> threads;
-    size_t started = 1;
-    try {
-        threads.reserve(parts - 1);
-        for (; started < parts; ++started) threads.emplace_back(run, started);
-    } catch (...) {
-        // no more threads: the remaining parts on this one
+    if (parts == 1) {
+        run(0);
+    } else {
+        using Run = decltype(run);
+        detail::run_parts(parts, [](void* r, size_t p) { (*static_cast<Run*>(r))(p); }, &run);
     }
-    for (size_t p = started; p < parts; ++p) run(p);
-    run(0);
-    for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
 }
