@@ -271,7 +271,6 @@ std::optional<PreloadedLibrary> preload_library(const fs::path& db_file,
             if (!build_run(parsed->get_ref<Json::array_t&>(), runs[0])) return std::nullopt;
         }
         const bool cut_short = file->damaged();
-        file.reset();
         const std::optional<FileStamp> after = file_stamp(db_file);
         if (cut_short || !after || *after != *before) return std::nullopt;  // written meanwhile
         out.stamp = *before;
@@ -294,7 +293,10 @@ std::optional<PreloadedLibrary> preload_library(const fs::path& db_file,
         // The id index (one insertion per record: the longest step left) on a thread of its
         // own while the caller's work on the records runs here; they share nothing but the
         // records' pointers.
-        auto index = [&out, &ids] {
+        // The mapping goes first (unmapping tens of megabytes takes milliseconds): nothing reads
+        // the text any more.
+        auto index = [&out, &ids, &file] {
+            file.reset();
             out.by_id.reserve(ids.size());
             for (size_t k = 0; k < ids.size(); ++k)
                 out.by_id.try_emplace(std::move(ids[k]), out.games[k]);  // the first of an id

@@ -187,6 +187,7 @@ public:
             }
         }
         m_kept.push_back(k);
+        m_folders += folder ? 1 : 0;
     }
 
     // As `keep`, with the first bytes of the sort text read now: a whole library about to be
@@ -203,6 +204,7 @@ public:
     // Takes the kept records of `other`, after this one's.
     void absorb(const Collector& other) {
         m_kept.insert(m_kept.end(), other.m_kept.begin(), other.m_kept.end());
+        m_folders += other.m_folders;
     }
 
     // The sorted records; `folder_count` gets how many folders lead.
@@ -217,33 +219,60 @@ public:
         return out;
     }
 
-    // The places in `games` of the sorted records (the kept ones point into it); `folder_count`
-    // gets how many folders lead.
-    std::vector<std::uint32_t> finish_places(const Games& games, bool sort_desc, size_t& folder_count) {
-        std::vector<SortEntry> folders, entries;
-        sorted(sort_desc, folders, entries);
+    // The places in `games` of the sorted records of `runs` (the kept ones point into it), taken
+    // one run after the other (a whole library kept in runs side by side): each run's sort
+    // entries are made side by side at their places, with no join of the runs first.
+    // `folder_count` gets how many folders lead; `mode`: the runs' sort mode.
+    static std::vector<std::uint32_t> finish_places_of(const std::deque<Collector>& runs, SortMode mode,
+                                                       const Games& games, bool sort_desc,
+                                                       size_t& folder_count) {
+        std::vector<size_t> folder_at(runs.size() + 1, 0), entry_at(runs.size() + 1, 0);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            folder_at[r + 1] = folder_at[r] + runs[r].m_folders;
+            entry_at[r + 1] = entry_at[r] + runs[r].m_kept.size() - runs[r].m_folders;
+        }
+        std::vector<SortEntry> folders(folder_at.back()), entries(entry_at.back());
+        parallel::for_parts(runs.size(), runs.size(), [&](size_t, size_t begin, size_t end) {
+            for (size_t r = begin; r < end; ++r) {
+                size_t f = folder_at[r], e = entry_at[r];
+                for (const Kept& k : runs[r].m_kept) (k.folder ? folders[f++] : entries[e++]) = entry_of(k);
+            }
+        });
+        sort_both(mode, sort_desc, folders, entries);
         folder_count = folders.size();
-        std::vector<std::uint32_t> out;
-        out.reserve(m_kept.size());
-        for (const std::vector<SortEntry>* part : {&folders, &entries})
-            for (const SortEntry& e : *part) out.push_back(static_cast<std::uint32_t>(e.kept->ptr - games.data()));
+        std::vector<std::uint32_t> out(folders.size() + entries.size());
+        for (size_t i = 0; i < folders.size(); ++i)
+            out[i] = static_cast<std::uint32_t>(folders[i].kept->ptr - games.data());
+        const size_t parts = parallel::part_count(entries.size(), 20000, 5000);
+        parallel::for_parts(entries.size(), parts, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                out[folders.size() + i] = static_cast<std::uint32_t>(entries[i].kept->ptr - games.data());
+        });
         return out;
     }
 
 private:
+    static SortEntry entry_of(const Kept& k) {
+        SortEntry e;
+        e.kept = &k;
+        e.text = k.text;
+        e.num = k.num;
+        e.prefix[0] = k.has_prefix ? k.prefix[0] : prefix_of(e.text, 0);
+        e.prefix[1] = k.has_prefix ? k.prefix[1] : prefix_of(e.text, 8);
+        return e;
+    }
+
     void sorted(bool sort_desc, std::vector<SortEntry>& folders, std::vector<SortEntry>& games) const {
-        for (const Kept& k : m_kept) {
-            SortEntry e;
-            e.kept = &k;
-            e.text = k.text;
-            e.num = k.num;
-            e.prefix[0] = k.has_prefix ? k.prefix[0] : prefix_of(e.text, 0);
-            e.prefix[1] = k.has_prefix ? k.prefix[1] : prefix_of(e.text, 8);
-            (k.folder ? folders : games).push_back(e);
-        }
+        folders.reserve(m_folders);
+        games.reserve(m_kept.size() - m_folders);
+        for (const Kept& k : m_kept) (k.folder ? folders : games).push_back(entry_of(k));
+        sort_both(m_mode, sort_desc, folders, games);
+    }
+
+    static void sort_both(SortMode mode, bool sort_desc, std::vector<SortEntry>& folders,
+                          std::vector<SortEntry>& games) {
         sort_entries(folders, false, sort_desc);
-        sort_entries(games, m_mode != SortMode::Name && m_mode != SortMode::FavoritesFirst,
-                     sort_desc);
+        sort_entries(games, mode != SortMode::Name && mode != SortMode::FavoritesFirst, sort_desc);
     }
 
     // Stable in both directions: ties keep their order. The keys are (name) and
@@ -259,6 +288,8 @@ private:
 
     // A stable sort; many entries are sorted in parts side by side, then merged pairwise (a
     // merge keeps the earlier part's entries first among equals, so the whole stays stable).
+    // Each round of merges is cut into pieces of about the same size, merged side by side: the
+    // last rounds would otherwise merge most of the entries on one or two threads.
     template <typename Less>
     static void stable_sort_in_parts(std::vector<SortEntry>& v, Less less) {
         const size_t parts = parallel::part_count(v.size(), 20000, 5000);
@@ -275,22 +306,63 @@ private:
                 for (size_t k = begin; k < end; ++k)
                     std::stable_sort(v.begin() + bounds[k], v.begin() + bounds[k + 1], less);
             });
+        std::vector<SortEntry> into(v.size());
         while (bounds.size() > 2) {
-            std::vector<size_t> merged{0};
-            const size_t pairs = (bounds.size() - 1) / 2;
-            parallel::for_parts(pairs, pairs, [&](size_t, size_t begin, size_t end) {
-                for (size_t k = begin; k < end; ++k)
-                    std::inplace_merge(v.begin() + bounds[2 * k], v.begin() + bounds[2 * k + 1],
-                                       v.begin() + bounds[2 * k + 2], less);
+            // Piece p of the round writes into[p * per, (p + 1) * per) (the last one less): the
+            // pairs it covers, each merged from where the stable merge of that pair is there.
+            parallel::for_parts(parts, parts, [&](size_t, size_t begin, size_t end) {
+                for (size_t piece = begin; piece < end; ++piece)
+                    merge_piece(v, into, bounds, std::min(v.size(), piece * per),
+                                std::min(v.size(), (piece + 1) * per), less);
             });
+            v.swap(into);
+            std::vector<size_t> merged{0};
             for (size_t k = 2; k < bounds.size(); k += 2) merged.push_back(bounds[k]);
             if ((bounds.size() - 1) % 2) merged.push_back(bounds.back());
             bounds.swap(merged);
         }
     }
 
+    // How many of the first `t` entries of the stable merge of sorted runs a and b come from a
+    // (a's entries first among equals).
+    template <typename Less>
+    static size_t merge_split(const SortEntry* a, size_t na, const SortEntry* b, size_t nb, size_t t, Less less) {
+        size_t lo = t > nb ? t - nb : 0, hi = std::min(t, na);
+        while (lo < hi) {
+            const size_t i = lo + (hi - lo) / 2;  // a[i] is before b[t - i - 1]: more of a
+            if (!less(b[t - i - 1], a[i]))
+                lo = i + 1;
+            else
+                hi = i;
+        }
+        return lo;
+    }
+
+    // Writes out[from, to) of one round: the pairs of runs (bounds[2k], bounds[2k+1],
+    // bounds[2k+2]) merged, a last run without a pair copied.
+    template <typename Less>
+    static void merge_piece(const std::vector<SortEntry>& v, std::vector<SortEntry>& out,
+                            const std::vector<size_t>& bounds, size_t from, size_t to, Less less) {
+        for (size_t k = 0; k + 1 < bounds.size() && from < to; k += 2) {
+            const size_t lo = bounds[k];
+            const size_t mid = bounds[k + 1];
+            const size_t hi = k + 2 < bounds.size() ? bounds[k + 2] : mid;
+            if (hi <= from) continue;
+            if (lo >= to) break;
+            const size_t a = std::max(from, lo) - lo, b = std::min(to, hi) - lo;  // in the pair
+            const SortEntry* left = v.data() + lo;
+            const SortEntry* right = v.data() + mid;
+            const size_t nl = mid - lo, nr = hi - mid;
+            const size_t ia = merge_split(left, nl, right, nr, a, less);
+            const size_t ib = merge_split(left, nl, right, nr, b, less);
+            std::merge(left + ia, left + ib, right + (a - ia), right + (b - ib), out.begin() + static_cast<std::ptrdiff_t>(lo + a), less);
+            from = hi;
+        }
+    }
+
     SortMode m_mode;
     std::vector<Kept> m_kept;
+    size_t m_folders = 0;  // how many of m_kept are folders
 };
 
 }  // namespace
@@ -485,10 +557,7 @@ std::shared_ptr<const LibraryOrder> make_order(const Games& games, const OrderKe
             parts[run].keep_with_prefix(g, s, s.is_folder);
         }
     });
-    Collector all(key.mode);
-    all.reserve(games.size());
-    for (const Collector& part : parts) all.absorb(part);
-    made->places = all.finish_places(games, key.desc, made->folders);
+    made->places = Collector::finish_places_of(parts, key.mode, games, key.desc, made->folders);
     std::lock_guard lock(g_order_mutex);
     g_order = made;
     return made;

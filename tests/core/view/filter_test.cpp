@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <functional>
 #include <optional>
 #include <random>
@@ -457,6 +460,53 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
     ASSERT_FALSE(fb.filtered.empty());
     for (const GamePtr& g : fb.filtered)
         EXPECT_TRUE(g->name().starts_with("Dragon Quest")) << g->name();
+}
+
+// A large sort (sorted in parts side by side, then merged) is the stable sort of the names'
+// keys in both directions: ties keep the library's order, whatever the number of parts
+// (an odd one leaves a part without a pair in a round of merges).
+TEST(FilterPassLarge, ALargeSortIsTheStableSortOfTheNames) {
+    const char* names[] = {"Zorba", "Échecs", "abc", "Abc", "émulateur", "Doom", "doom 2", "Éa"};
+    Games games;
+    for (int i = 0; i < 60001; ++i)
+        games.push_back(rec("g" + std::to_string(i), std::string(names[(i * 7 + i / 13) % 8]) + (i % 5 ? "" : " 2")));
+    std::vector<size_t> processors{0};
+#ifdef __linux__
+    processors.push_back(3);
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+#endif
+    for (const size_t cpus : processors) {
+#ifdef __linux__
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = 0, taken = 0; c < CPU_SETSIZE && cpus != 0 && taken < static_cast<int>(cpus); ++c)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &some);
+                ++taken;
+            }
+        if (cpus != 0 && CPU_COUNT(&some) < static_cast<int>(cpus)) continue;  // too few processors
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), cpus != 0 ? &some : &all), 0);
+#endif
+        for (const bool desc : {false, true}) {
+            SCOPED_TRACE(std::to_string(cpus) + (desc ? " desc" : " asc"));
+            Games expected = games;
+            std::stable_sort(expected.begin(), expected.end(), [desc](const GamePtr& a, const GamePtr& b) {
+                const std::string_view x = a->summary().name_key(), y = b->summary().name_key();
+                return desc ? y < x : x < y;
+            });
+            Games sorted = games;
+            sort_games(sorted, SortMode::Name, desc);
+            ASSERT_EQ(ids(sorted), ids(expected));
+            FilterInputs in;
+            in.sort_text = "Nom (A→Z)";
+            in.sort_desc = desc;
+            EXPECT_EQ(ids(filter_pass(games, in).filtered), ids(expected)) << "the library's order";
+        }
+    }
+#ifdef __linux__
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+#endif
 }
 
 // The library's order kept from one pass to the next is the order of a fresh sort after any
