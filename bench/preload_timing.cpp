@@ -1,5 +1,5 @@
 // Reads a library file as the start-up does (library::preload_library on the calling thread,
-// with the order of the default sort made alongside) ROUNDS times and prints one JSON line: the
+// with the order of the default sort and the first pass made alongside) ROUNDS times and prints one JSON line: the
 // median wall and CPU milliseconds of one read, the records and the peak memory. Used to see
 // where the start-up's library step goes.
 //
@@ -28,8 +28,11 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         const double c0 = bench::cpu_ms();
         const auto t0 = std::chrono::steady_clock::now();
-        auto lib = library::preload_library(argv[1], [](const library::Games& games) {
+        view::FilterInputs first;
+        first.sort_text = std::string(view::kDefaultSortEntry);
+        auto lib = library::preload_library(argv[1], [&first](const library::Games& games) {
             view::prepare_order(games, view::kDefaultSortEntry, false);
+            view::prepare_pass(games, first);
         });
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu.push_back(bench::cpu_ms() - c0);
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         records = lib->games.size();
+        // The pass made ahead is taken, as the window does: it holds the records, which would
+        // otherwise go when the next round's pass replaces it, inside that round's time.
+        (void)view::filter_pass(lib->games, first);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
