@@ -1,7 +1,7 @@
 #include "ui/shell/splash_screen.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -56,7 +56,10 @@ void GradientLabel::paintEvent(QPaintEvent*) {
 
 void SplashScreen::paintEvent(QPaintEvent*) {
     paint_gradient(this);  // under the picture, and wherever the picture does not reach
-    if (windowHandle() && windowHandle()->isExposed()) m_painted_on_screen = true;
+    if (windowHandle() && windowHandle()->isExposed()) {
+        m_painted_on_screen = true;
+        if (m_frame_wait) m_frame_wait->quit();
+    }
 }
 
 void SplashScreen::show_painted(int max_wait_ms) {
@@ -65,12 +68,14 @@ void SplashScreen::show_painted(int max_wait_ms) {
     raise();
     repaint();
     // The window system maps the window and asks for its first frame a little later: wait for
-    // that frame (bounded), so the splash is on screen before the long steps that follow.
-    QElapsedTimer t;
-    t.start();
-    while (!m_painted_on_screen && t.elapsed() < max_wait_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!m_painted_on_screen) QThread::msleep(2);
+    // that frame (bounded), so the splash is on screen before the long steps that follow. The
+    // wait sleeps until an event comes and ends with the frame's paint.
+    if (!m_painted_on_screen) {
+        QEventLoop wait;
+        m_frame_wait = &wait;
+        QTimer::singleShot(max_wait_ms, &wait, &QEventLoop::quit);
+        wait.exec();
+        m_frame_wait = nullptr;
     }
     QCoreApplication::processEvents();
 }

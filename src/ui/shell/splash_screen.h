@@ -1,6 +1,7 @@
 #pragma once
 // The splash screen shown while the main window is built. UI thread only.
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QWidget>
 #include <filesystem>
@@ -43,6 +44,7 @@ private:
     bool m_has_picture = false;
     bool m_has_logo = false;
     bool m_painted_on_screen = false;
+    QEventLoop* m_frame_wait = nullptr;  // the wait of show_painted, while it waits
 };
 
 }  // namespace orvan::ui
