@@ -248,6 +248,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         // 16. Close the splash, show the window in its mode.
         if (const auto settle_ms = first_frame_report_request()) report_first_frame(window.get(), *settle_ms);
         window->show_in_chosen_mode();
+        window->prepare_first_frame();
         if (splash.isVisible()) splash.close();  // after the window: never a gap between the two
         steps.mark("16. fenêtre principale affichée");
         steps.finish();

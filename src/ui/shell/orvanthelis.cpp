@@ -1,6 +1,7 @@
 #include "ui/shell/orvanthelis.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMenu>
 #include <QDir>
 #include <QGuiApplication>
@@ -383,6 +384,19 @@ void OrvanThelis::show_in_chosen_mode() {
     } else if (!isVisible()) {
         show();
     }
+}
+
+void OrvanThelis::prepare_first_frame() {
+    // The window system takes a few milliseconds to map a window and ask for its first frame.
+    // Meanwhile the picture memory that frame is painted into is made and cleared once (a
+    // translucent window's is cleared before every paint): for a full-screen window that is
+    // 8 MB the system hands over page by page, which the first paint would otherwise wait for.
+    // Nothing is shown by it: the frame is painted and put on screen by the paint that follows.
+    QBackingStore* store = backingStore();
+    if (!store || !isVisible() || size().isEmpty()) return;
+    store->resize(size());
+    store->beginPaint(QRegion(rect()));
+    store->endPaint();
 }
 
 void OrvanThelis::_place_background() {

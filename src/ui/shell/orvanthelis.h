@@ -97,6 +97,9 @@ public:
     void _correct_fullscreen_position();
     // Shows the window in the mode its construction chose (start-up, after the splash).
     void show_in_chosen_mode();
+    // Readies the window's picture memory for its first frame (see the definition); start-up
+    // calls it once the window is shown, before the event loop runs.
+    void prepare_first_frame();
     void _place_background();
     void toggle_hdr();
     void open_hdr_settings();
