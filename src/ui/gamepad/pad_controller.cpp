@@ -11,6 +11,7 @@
 #include "core/gamepad/pad_settings.h"
 #include "core/logging/log.h"
 #include "platform/os.h"
+#include "ui/off_ui_thread.h"
 #include "ui/prompts.h"
 #include "ui/shell/orvan_application.h"
 #include "ui/shell/window_lifecycle.h"
@@ -179,13 +180,18 @@ void PadController::_apply_pad_settings_live(const json::Json& given) {
 }
 
 void PadController::start_if_configured() {
-    const platform::OpResult support = platform::os().gamepad_support();
-    if (!support.ok) {
-        logger().info("Contrôle souris manette indisponible: {}", support.error);
-        return;
-    }
-    if (m_prefs.get_bool(gamepad::kAutostartKey, false))
-        QTimer::singleShot(0, this, guard([this] { toggle_pad_mouse(); }));
+    // Probing the pads (the pad library's start and a look at every input device) takes tens
+    // of milliseconds: on a pool thread, the answer back here. A worker started meanwhile (F8)
+    // is left as it is.
+    run_off_ui_thread(
+        this, [] { return platform::os().gamepad_support(); },
+        guard([this](const platform::OpResult& support) {
+            if (!support.ok) {
+                logger().info("Contrôle souris manette indisponible: {}", support.error);
+                return;
+            }
+            if (!m_worker && m_prefs.get_bool(gamepad::kAutostartKey, false)) toggle_pad_mouse();
+        }));
 }
 
 StoppableWorker PadController::close_hook() {

@@ -321,7 +321,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
 
     // 20. One entry per launch command: worked out once the first frame is on screen (its
     // thread's many small allocations would slow the first paint), and said to be running from
-    // now on; a change meanwhile has the commands read again.
+    // now on; a change meanwhile has the commands read again. The commands are read now when
+    // the start-up did not read them with the library (a walk over every record: before the
+    // first frame, not in the middle of the grid's fill).
+    if (m_start_commands.size() != m_library.games().size()) {
+        m_start_commands.clear();
+        m_start_commands.reserve(m_library.games().size());
+        for (const auto& g : m_library.games()) m_start_commands.push_back(g->command());
+    }
     m_dedup_running = true;
     m_dedup_saw_change = false;
     m_after_first_frame->then([this] { _deduplicate_library(); });
