@@ -468,7 +468,7 @@ TEST(FilterPassLarge, RunsSideBySideGiveTheRecordByRecordView) {
 TEST(FilterPassLarge, ALargeSortIsTheStableSortOfTheNames) {
     const char* names[] = {"Zorba", "Échecs", "abc", "Abc", "émulateur", "Doom", "doom 2", "Éa"};
     Games games;
-    for (int i = 0; i < 60001; ++i)
+    for (int i = 0; i < 30001; ++i)  // six parts with every processor here: 6, 3 (odd), 2, 1
         games.push_back(rec("g" + std::to_string(i), std::string(names[(i * 7 + i / 13) % 8]) + (i % 5 ? "" : " 2")));
     std::vector<size_t> processors{0};
 #ifdef __linux__
