@@ -262,6 +262,15 @@ def main():
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
+    start, end = res.get("cpu_times_start") or [], res.get("cpu_times_end") or []
+    if len(start) >= 8 and len(end) == len(start):
+        d = [b - a for a, b in zip(start, end)]
+        busy = d[0] + d[1] + d[2] + d[4] + d[5] + d[6] + d[7]  # user nice system iowait irq softirq steal
+        if busy > 0:
+            print()
+            print("Host steal during the run: %.1f %% of the busy processor time (the host of this "
+                  "virtual machine running something else; above a few per cent, timings swing)"
+                  % (100.0 * d[7] / busy))
     if mismatches:
         print()
         print("!!!!! MISMATCH between the C++ and the Python views: " + ", ".join(mismatches))
