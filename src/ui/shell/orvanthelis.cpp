@@ -130,13 +130,14 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // and the layout restore (step 14) leave it: applied once here, before the controls exist,
     // instead of once more over all of them then.
     QString theme = QStringLiteral("Thelis");
+    std::optional<json::Json> prefs;
     try {
-        const json::Json p = m_prefs._load_prefs();
-        theme = LayoutController::saved_theme(p);
-        m_base_font_px = LayoutController::saved_base_font_px(p, m_base_font_px);
+        prefs = m_prefs._load_prefs();
+        theme = LayoutController::saved_theme(*prefs);
+        m_base_font_px = LayoutController::saved_base_font_px(*prefs, m_base_font_px);
     } catch (...) {
     }
-    apply_theme(theme);
+    apply_theme(theme, prefs ? &*prefs : nullptr);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -324,11 +325,7 @@ OrvanThelis::OrvanThelis(AppContext ctx, QWidget* parent)
     // now on; a change meanwhile has the commands read again. The commands are read now when
     // the start-up did not read them with the library (a walk over every record: before the
     // first frame, not in the middle of the grid's fill).
-    if (m_start_commands.size() != m_library.games().size()) {
-        m_start_commands.clear();
-        m_start_commands.reserve(m_library.games().size());
-        for (const auto& g : m_library.games()) m_start_commands.push_back(g->command());
-    }
+    if (m_start_commands.size() != m_library.games().size()) m_start_commands = library_commands();
     m_dedup_running = true;
     m_dedup_saw_change = false;
     m_after_first_frame->then([this] { _deduplicate_library(); });
@@ -368,14 +365,14 @@ void OrvanThelis::not_available_yet(const QString& what) {
     if (m_status) m_status->setText(what + QStringLiteral(" : bientôt disponible."));
 }
 
-void OrvanThelis::apply_theme(const QString& name) {
+void OrvanThelis::apply_theme(const QString& name, const json::Json* prefs) {
     // Without a picture the window is dark behind the themed widgets (rule added once).
     m_dark_rule_added = m_background.isNull();
     QString extra = m_dark_rule_added ? QStringLiteral("\nQWidget{background-color:#0b1020;}") : QString();
     // The accessibility rules go in with the theme: set at construction before the frame's
     // widgets exist, they cost no second pass over all of them, and a theme change keeps them.
     try {
-        const QString rules = LayoutController::accessibility_rules(m_prefs._load_prefs());
+        const QString rules = LayoutController::accessibility_rules(prefs ? *prefs : m_prefs._load_prefs());
         if (!rules.isEmpty()) extra += QStringLiteral("\n") + rules;
     } catch (const std::exception& e) {
         logger().warning("Règles d'accessibilité non appliquées: {}", e.what());

@@ -163,6 +163,8 @@ public:
     void verify_broken_entries();
     // One entry per launch command: the commands' keys are worked out off the UI thread (they
     // ask the file system), then the library is de-duplicated on it.
+    // Every record's command, in the library's order (a walk over every record).
+    std::vector<std::string> library_commands() const;
     void _deduplicate_library();
     bool deduplication_running() const { return m_dedup_running; }
     // What start-up runs once the first frame is on screen (tray icon, gamepad probe).
@@ -272,7 +274,8 @@ private:
     // Window mode: the framed window's size and place saved for the next start (not in safe
     // mode, not while full screen).
     void _remember_window_geometry();
-    void apply_theme(const QString& name);
+    // `prefs`: the preferences as just read, when the caller has them (read again otherwise).
+    void apply_theme(const QString& name, const json::Json* prefs = nullptr);
     void not_available_yet(const QString& what);
     void make_layout_controller();
     void make_entry_controllers();

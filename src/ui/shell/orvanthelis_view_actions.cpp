@@ -111,6 +111,13 @@ void OrvanThelis::run_shortcuts() {
     }
 }
 
+std::vector<std::string> OrvanThelis::library_commands() const {
+    std::vector<std::string> out;
+    out.reserve(m_library.games().size());
+    for (const auto& g : m_library.games()) out.push_back(g->command());
+    return out;
+}
+
 void OrvanThelis::_deduplicate_library() {
     using Keys = std::unordered_map<std::string, std::string>;
     struct Keyed {
@@ -120,11 +127,8 @@ void OrvanThelis::_deduplicate_library() {
     // The commands read with the library at start-up, else (or after a change since the
     // start-up asked for this check) gathered now.
     auto commands = std::make_shared<std::vector<std::string>>(std::exchange(m_start_commands, {}));
-    if ((m_dedup_running && m_dedup_saw_change) || commands->size() != m_library.games().size()) {
-        commands->clear();
-        commands->reserve(m_library.games().size());
-        for (const auto& g : m_library.games()) commands->push_back(g->command());
-    }
+    if ((m_dedup_running && m_dedup_saw_change) || commands->size() != m_library.games().size())
+        *commands = library_commands();
     m_dedup_running = true;
     m_dedup_saw_change = false;
     run_off_ui_thread(
